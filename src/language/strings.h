@@ -1,0 +1,42 @@
+// Runtime strings: pool-allocated records owning a byte string. Compiled code holds 32-bit
+// pointers to them; a string argument belongs to the callee, a string result to the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/ptr32.h"
+
+namespace kx {
+
+struct KxString {
+  KxString* next;
+  KxString* prev;
+  std::string value;
+};
+
+using Str = Ptr32<KxString>;  // a string as a handler parameter or result
+
+KxString* newString();
+KxString* newString(std::string_view text);
+KxString* newString(const char* text);  // up to the first NUL
+KxString* newString(const KxString& other);
+void releaseString(KxString* s);  // nothing for null
+
+// Handler conveniences: take an argument's value and release it; make a result.
+std::string takeString(Str s);
+Str makeString(std::string_view text);
+
+std::string intToText(int32_t n);
+std::string floatToText(float x);
+
+namespace string_pool {
+void start();  // counts to 0, lists empty
+void stop();   // releases every live string (front first)
+int32_t liveCount();
+size_t blockCount();
+KxString* firstLive();  // front of the used list, or null (tests, statistics)
+}  // namespace string_pool
+
+}  // namespace kx

@@ -1,0 +1,34 @@
+#include "language/tracked_alloc.h"
+
+#include <cstring>
+#include <set>
+
+#include "runtime/low_arena.h"
+
+namespace kx {
+namespace {
+std::set<void*>& registry() {
+  static std::set<void*> blocks;
+  return blocks;
+}
+}  // namespace
+
+void* trackedAlloc(size_t bytes) {
+  void* p = LowArena::allocate(bytes);
+  std::memset(p, 0, bytes);
+  registry().insert(p);
+  return p;
+}
+
+void trackedFree(void* block) {
+  if (registry().erase(block)) LowArena::deallocate(block);
+}
+
+void trackedFreeAll() {
+  for (void* p : registry()) LowArena::deallocate(p);
+  registry().clear();
+}
+
+size_t trackedBlockCount() { return registry().size(); }
+
+}  // namespace kx

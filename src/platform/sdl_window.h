@@ -1,0 +1,19 @@
+// Platform-internal: the SDL objects behind a Window, for the other platform files.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/window.h"
+
+namespace kx::platform {
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+};
+
+inline SDL_Window* sdlWindow(Window& w) { return w.impl().window; }
+
+// The SDL event type used for private messages (SDL_USEREVENT).
+constexpr uint32_t kUserEventType = SDL_USEREVENT;
+
+}  // namespace kx::platform

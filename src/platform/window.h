@@ -1,0 +1,71 @@
+// The host window and its event queue, over SDL2. Events are translated into our own small
+// event record so that nothing outside the platform layer sees SDL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kx::platform {
+
+struct Event {
+  enum class Kind {
+    None,
+    Paint,        // the window was exposed
+    Close,        // the user asked to close the window
+    FocusGained,
+    FocusLost,
+    Resized,      // the client area changed size (x, y: new size)
+    KeyDown,      // scancode: SDL scancode, repeat: auto-repeat
+    KeyUp,
+    MouseMove,    // x, y: client coordinates
+    MouseDown,    // button: 1 left, 2 right, 3 middle
+    MouseUp,
+    MouseWheel,   // y: wheel steps
+    User,         // code: the private message number (1025, 1026, 1027)
+    Other,
+  };
+  Kind kind = Kind::None;
+  int code = 0;
+  int scancode = 0;
+  bool repeat = false;
+  int x = 0;
+  int y = 0;
+  int button = 0;
+  uint32_t buttons = 0;  // buttons still held (bit 0 left, bit 1 middle, bit 2 right)
+};
+
+class Window {
+ public:
+  // Starts the video subsystem and creates a hidden window. On failure returns null with the
+  // cause in `error` (for instance when no display can be opened).
+  static std::unique_ptr<Window> create(const char* title, bool topmost, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void show();
+  void hide();
+  bool visible() const;
+  void minimize();
+  void raise();  // restores and brings the window to the front
+  void setTitle(const char* title);
+  std::string title() const;
+  uint32_t id() const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  explicit Window(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Takes the next pending event; false when the queue is empty.
+bool pollEvent(Event& e);
+// Waits up to timeoutMs for an event; false on time-out.
+bool waitEvent(Event& e, int timeoutMs);
+// Posts a private message; safe from any thread while a window exists.
+void postUserEvent(int code);
+
+}  // namespace kx::platform

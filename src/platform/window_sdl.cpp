@@ -1,0 +1,146 @@
+// Window and event queue over SDL2 video and events.
+#include <SDL.h>
+
+#include <atomic>
+
+#include "platform/sdl_window.h"
+#include "platform/window.h"
+
+namespace kx::platform {
+namespace {
+
+std::atomic<bool> gEventsReady{false};
+
+Event translate(const SDL_Event& s) {
+  Event e;
+  switch (s.type) {
+    case SDL_WINDOWEVENT:
+      switch (s.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+          e.kind = Event::Kind::Paint;
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          e.kind = Event::Kind::Close;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          e.kind = Event::Kind::FocusGained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          e.kind = Event::Kind::FocusLost;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          e.kind = Event::Kind::Resized;
+          e.x = s.window.data1;
+          e.y = s.window.data2;
+          break;
+        default:
+          e.kind = Event::Kind::Other;
+      }
+      break;
+    case SDL_QUIT:
+      e.kind = Event::Kind::Close;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      e.kind = s.type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
+      e.scancode = s.key.keysym.scancode;
+      e.repeat = s.key.repeat != 0;
+      break;
+    case SDL_MOUSEMOTION:
+      e.kind = Event::Kind::MouseMove;
+      e.x = s.motion.x;
+      e.y = s.motion.y;
+      e.buttons = s.motion.state;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      e.kind = s.type == SDL_MOUSEBUTTONDOWN ? Event::Kind::MouseDown : Event::Kind::MouseUp;
+      e.button = s.button.button == SDL_BUTTON_LEFT    ? 1
+                 : s.button.button == SDL_BUTTON_RIGHT ? 2
+                 : s.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                        : 0;
+      e.x = s.button.x;
+      e.y = s.button.y;
+      e.buttons = SDL_GetMouseState(nullptr, nullptr);
+      break;
+    case SDL_MOUSEWHEEL:
+      e.kind = Event::Kind::MouseWheel;
+      e.y = s.wheel.y;
+      break;
+    default:
+      if (s.type == kUserEventType) {
+        e.kind = Event::Kind::User;
+        e.code = s.user.code;
+      } else {
+        e.kind = Event::Kind::Other;
+      }
+  }
+  return e;
+}
+
+}  // namespace
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<Window> Window::create(const char* title, bool topmost, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  SDL_Window* w = SDL_CreateWindow(title, 0, 0, 1, 1, flags);
+  if (!w) {
+    error = std::string("cannot create the window (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->window = w;
+  gEventsReady = true;
+  return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+Window::~Window() {
+  gEventsReady = false;
+  SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::show() { SDL_ShowWindow(impl_->window); }
+void Window::hide() { SDL_HideWindow(impl_->window); }
+bool Window::visible() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN) != 0;
+}
+void Window::minimize() { SDL_MinimizeWindow(impl_->window); }
+void Window::raise() {
+  SDL_RestoreWindow(impl_->window);
+  SDL_RaiseWindow(impl_->window);
+}
+void Window::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, title); }
+std::string Window::title() const { return SDL_GetWindowTitle(impl_->window); }
+uint32_t Window::id() const { return SDL_GetWindowID(impl_->window); }
+
+bool pollEvent(Event& e) {
+  SDL_Event s;
+  if (!SDL_PollEvent(&s)) return false;
+  e = translate(s);
+  return true;
+}
+
+bool waitEvent(Event& e, int timeoutMs) {
+  SDL_Event s;
+  if (!SDL_WaitEventTimeout(&s, timeoutMs)) return false;
+  e = translate(s);
+  return true;
+}
+
+void postUserEvent(int code) {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = kUserEventType;
+  s.user.code = code;
+  SDL_PushEvent(&s);
+}
+
+}  // namespace kx::platform

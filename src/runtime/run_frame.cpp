@@ -1,0 +1,246 @@
+#include "runtime/run_frame.h"
+
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host_system.h"
+#include "runtime/errors.h"
+#include "runtime/libraries.h"
+#include "runtime/low_arena.h"
+#include "runtime/run_state.h"
+
+namespace kx {
+namespace {
+
+constexpr size_t kStackBytes = 8u << 20;
+constexpr size_t kGuardBytes = 1u << 20;
+constexpr size_t kAltStackBytes = 64u << 10;
+
+// The one jump target of a run. Only the program thread uses it, while a run is active.
+sigjmp_buf gFrame;
+volatile sig_atomic_t gFrameArmed = 0;
+const char* volatile gUnwindMessage = nullptr;
+const char* volatile gFaultMessage = nullptr;
+thread_local bool tProgramThread = false;
+char* gGuardLow = nullptr;
+char* gGuardHigh = nullptr;
+
+struct sigaction gPrevious[32];
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+const char* classify(int sig, siginfo_t* info) {
+  char* addr = static_cast<char*>(info->si_addr);
+  switch (sig) {
+    case SIGSEGV:
+    case SIGBUS:
+      if (addr >= gGuardLow && addr < gGuardHigh) return "Stack overflow!";
+      return "Illegal memory address";
+    case SIGILL:
+      return "Illegal instruction";
+    case SIGFPE:
+      if (info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF)
+        return "Integer divide by zero";
+      return "Unknown runtime exception";
+    default:
+      return "Unknown runtime exception";
+  }
+}
+
+void onFault(int sig, siginfo_t* info, void* context) {
+  if (tProgramThread && gFrameArmed) {
+    gFaultMessage = classify(sig, info);
+    siglongjmp(gFrame, 2);
+  }
+  // Not the program's fault: a bug of ours on another thread. Crash as usual.
+  const struct sigaction& prev = gPrevious[sig];
+  if (prev.sa_flags & SA_SIGINFO) {
+    if (prev.sa_sigaction) return prev.sa_sigaction(sig, info, context);
+  } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+    return prev.sa_handler(sig);
+  }
+  signal(sig, SIG_DFL);
+}
+
+void installFaultTranslator() {
+  struct sigaction sa {};
+  sa.sa_sigaction = onFault;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kFaultSignals) sigaction(sig, &sa, &gPrevious[sig]);
+}
+
+void restoreFaultTranslator() {
+  for (int sig : kFaultSignals) sigaction(sig, &gPrevious[sig], nullptr);
+}
+
+// Single precision, round to nearest, every exception masked, for the run.
+struct FpuState {
+  uint32_t mxcsr;
+  uint16_t x87;
+};
+
+FpuState enterProgramFpu() {
+  FpuState saved;
+  asm volatile("stmxcsr %0" : "=m"(saved.mxcsr));
+  asm volatile("fnstcw %0" : "=m"(saved.x87));
+  uint32_t mxcsr = (saved.mxcsr & ~0xffc0u) | 0x1f80u;  // masks on, RN, FZ and DAZ off
+  uint16_t x87 = static_cast<uint16_t>((saved.x87 & ~0x0f3fu) | 0x003fu);  // 24-bit, RN
+  asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+  asm volatile("fldcw %0" : : "m"(x87));
+  return saved;
+}
+
+void leaveProgramFpu(const FpuState& saved) {
+  uint16_t x87 = static_cast<uint16_t>((saved.x87 & ~0x0300u) | 0x0200u);  // 53-bit
+  asm volatile("ldmxcsr %0" : : "m"(saved.mxcsr));
+  asm volatile("fldcw %0" : : "m"(x87));
+}
+
+bool startLibraries(std::vector<CommandLibrary*>& started, std::string& cause) {
+  for (CommandLibrary* lib : commandLibraries()) {
+    if (!lib->create(cause)) {
+      for (auto it = started.rbegin(); it != started.rend(); ++it) (*it)->destroy();
+      started.clear();
+      return false;
+    }
+    started.push_back(lib);
+  }
+  return true;
+}
+
+void stopLibraries(std::vector<CommandLibrary*>& started) {
+  for (auto it = started.rbegin(); it != started.rend(); ++it) (*it)->destroy();
+  started.clear();
+}
+
+struct RunArgs {
+  void* instance;
+  void (*entry)();
+  Debugger* debugger;
+  uint8_t debugFlag;
+  int32_t windowFlags;
+  RunResult result;
+  std::string cause;
+};
+
+std::string gStartCause;
+
+// Runs the program proper; returns the run frame's result.
+void runFrame(RunArgs& args, HostSystem* host) {
+  run_state::set(args.debugFlag != 0, host);
+  static std::vector<CommandLibrary*> started;
+  if (!startLibraries(started, args.cause)) {
+    args.result.startFailed = true;
+    args.result.error = "Unable to start program";
+    run_state::clear();
+    return;
+  }
+  gUnwindMessage = nullptr;
+  gFaultMessage = nullptr;
+  int how = sigsetjmp(gFrame, 1);
+  if (how == 0) {
+    gFrameArmed = 1;
+    args.entry();
+    gFrameArmed = 0;
+    host->reportEnd("Program has ended");
+  } else {
+    gFrameArmed = 0;
+    if (how == 2) {
+      // A fault: report it now that we are off the signal stack.
+      host->reportError(gFaultMessage);
+      args.result.error = gFaultMessage;
+    } else {
+      args.result.error = gUnwindMessage;
+    }
+  }
+  stopLibraries(started);
+  run_state::clear();
+}
+
+void* programThread(void* p) {
+  auto& args = *static_cast<RunArgs*>(p);
+  tProgramThread = true;
+  stack_t alt{};
+  alt.ss_sp = std::malloc(kAltStackBytes);
+  alt.ss_size = kAltStackBytes;
+  stack_t oldAlt{};
+  sigaltstack(&alt, &oldAlt);
+
+  FpuState saved = enterProgramFpu();
+  HostSystem* host = HostSystem::create(args.instance, args.debugger, args.windowFlags, args.cause);
+  if (host) {
+    runFrame(args, host);
+    HostSystem::destroy(host);
+  } else {
+    args.result.startFailed = true;
+    args.result.error = "Unable to start program";
+  }
+  leaveProgramFpu(saved);
+
+  sigaltstack(&oldAlt, nullptr);
+  std::free(alt.ss_sp);
+  tProgramThread = false;
+  return nullptr;
+}
+
+}  // namespace
+
+[[noreturn]] void unwindToRunFrame(const char* message) {
+  if (!tProgramThread || !gFrameArmed) {
+    std::fprintf(stderr, "kestrix: a command ended the program outside a run (%s)\n",
+                 message ? message : "quiet end");
+    std::abort();
+  }
+  gUnwindMessage = message;
+  siglongjmp(gFrame, 1);
+}
+
+[[noreturn]] void unexpectedHandlerException() {
+  static const char* const kMessage = "Unknown runtime exception";
+  if (HostSystem* h = hostIfAny()) h->reportError(kMessage);
+  unwindToRunFrame(kMessage);
+}
+
+RunResult executeProgram(void* instance, void (*entry)(), Debugger* debugger, uint8_t debugFlag,
+                         int32_t windowFlags) {
+  RunArgs args{instance, entry, debugger, debugFlag, windowFlags, {}, {}};
+
+  // The program's stack lies in the low window, with a guard region below it.
+  char* region = static_cast<char*>(reserveLow(kStackBytes + kGuardBytes));
+  mprotect(region, kGuardBytes, PROT_NONE);
+  gGuardLow = region;
+  gGuardHigh = region + kGuardBytes;
+
+  installFaultTranslator();
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstack(&attr, region + kGuardBytes, kStackBytes);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, programThread, &args) != 0) {
+    args.result.startFailed = true;
+    args.result.error = "Unable to start program";
+    args.cause = "cannot create the program thread";
+  } else {
+    pthread_join(thread, nullptr);
+  }
+  pthread_attr_destroy(&attr);
+  restoreFaultTranslator();
+  gGuardLow = gGuardHigh = nullptr;
+  releaseLow(region, kStackBytes + kGuardBytes);
+
+  if (args.result.startFailed) {
+    gStartCause = args.cause;
+    args.result.startCause = gStartCause.c_str();
+  }
+  return args.result;
+}
+
+}  // namespace kx

@@ -1,0 +1,60 @@
+#include "runtime/standalone.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/message_box.h"
+#include "platform/resources.h"
+#include "runtime/linker.h"
+
+namespace kx {
+namespace {
+
+class StandaloneDebugger final : public Debugger {
+ public:
+  void onRun() override {}
+  void onStop() override {}
+  void onStatement(int32_t, int32_t) override {}
+  void onEnter(int32_t, int32_t, int32_t) override {}
+  void onLeave() override {}
+  void onEnd(const char*) override {}
+  void onError(const char* text) override { platform::showMessageBox("Error!", text); }
+  void onLog(const char*) override {}
+  int32_t query() override { return 0; }
+};
+
+constexpr uint32_t kModuleResource = 1111;
+
+}  // namespace
+
+Debugger& standaloneDebugger() {
+  static StandaloneDebugger debugger;
+  return debugger;
+}
+
+}  // namespace kx
+
+extern "C" __attribute__((visibility("default"))) void kxWinMain() {
+  using namespace kx;
+  Runtime* runtime = runtimeGetRuntime();
+  runtime->startup(nullptr);
+
+  RuntimeSymbols symbols = runtimeSymbolTable(*runtime);
+  auto image = platform::findResource(platform::kRcData, kModuleResource);
+  LinkResult linked = image.empty() ? LinkResult{false, {}, kBadModuleMessage}
+                                    : linkModule(image, symbols);
+  if (!linked.ok) {
+    platform::showMessageBox(nullptr, linked.error.c_str());
+    std::exit(-1);
+  }
+
+  RunResult result = runtime->execute(linked.module.entry(), &standaloneDebugger(), 0, 0);
+  runtime->shutdown();
+  if (result.startFailed) {
+    std::string text = std::string(result.error) + ": " +
+                       (result.startCause ? result.startCause : "unknown cause");
+    platform::showMessageBox(nullptr, text.c_str());
+    std::exit(1);
+  }
+  std::exit(result.error ? 1 : 0);
+}

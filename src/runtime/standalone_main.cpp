@@ -1,0 +1,4 @@
+// Process entry of a stand-alone executable: hands over to the stand-alone entry.
+#include "runtime/standalone.h"
+
+int main() { kxWinMain(); }
