@@ -1,0 +1,118 @@
+// The GraphicsDevice: one open display. It owns the front and back canvases, every canvas made
+// or loaded through it (image frames, font and console canvases) and the presenter that shows
+// the front canvas in the host window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "host/host_system.h"
+#include "platform/surface.h"
+
+namespace kx {
+
+class Canvas;
+class Font;
+
+namespace platform {
+class Display;
+class Window;
+}  // namespace platform
+
+// What a display is opened as.
+struct DisplayRequest {
+  int width = 0;
+  int height = 0;
+  int depth = 0;   // full screen: 16, 24 or 32 (0 is resolved before the device is made)
+  int driver = 0;  // 0-based display index
+  bool windowed = true;
+  bool scaled = false;  // windowed only: the canvas is stretched over a resizable client area
+};
+
+class GraphicsDevice final : public DisplayClient {
+ public:
+  // Opens a display in the host window. Windowed displays use one 32-bit surface shared by
+  // the front and back canvases; full screen uses two surfaces of the depth asked for. Both
+  // buffers start cleared to black. Returns null with the cause in `error` on failure.
+  static std::unique_ptr<GraphicsDevice> open(platform::Window& window, const DisplayRequest& req,
+                                              std::string& error);
+  ~GraphicsDevice();
+  GraphicsDevice(const GraphicsDevice&) = delete;
+  GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+  Canvas* frontCanvas() { return front_; }
+  Canvas* backCanvas() { return back_; }
+  const Canvas* frontCanvas() const { return front_; }
+  bool windowed() const { return request_.windowed; }
+  bool scaled() const { return request_.scaled; }
+  const DisplayRequest& request() const { return request_; }
+
+  // The pixel format shared by every canvas of the device.
+  const platform::PixelFormatDesc& format() const { return format_; }
+
+  // A new canvas of the device's format, registered and cleared to its cls colour (black);
+  // null if the surface cannot be made.
+  Canvas* createCanvas(int width, int height);
+  // A canvas holding the decoded image file, registered, not cleared; null on failure.
+  Canvas* loadCanvas(const std::string& file);
+  // Unregisters and destroys a registered canvas; anything else is ignored.
+  void freeCanvas(Canvas* canvas);
+  // True for a registered canvas and for the front and back canvases.
+  bool isCanvas(const Canvas* canvas) const;
+  size_t canvasCount() const { return canvases_.size(); }
+
+  // The default font of the device's canvases; null until fonts exist.
+  Font* defaultFont() { return defaultFont_; }
+
+  // Presents the back buffer (Flip). Windowed: the back canvas's change count is copied into
+  // the front's and the front is shown if it changed since it was last presented. Full
+  // screen: the back buffer is shown and the front and back pixels are exchanged. vwait paces
+  // the frame at the display's refresh.
+  void flip(bool vwait);
+  // Waits for the start of the next vertical blank.
+  void waitVerticalBlank();
+  // The current scan line of the display, derived from the refresh clock.
+  int scanLine() const;
+  // Video memory figures; 0 where the platform reports none.
+  int64_t totalVideoMemory() const;
+  int64_t availableVideoMemory() const;
+  // Refresh rate the display paces at, in hertz.
+  int refreshRate() const;
+
+  // Change count of the front canvas last shown in the window.
+  uint32_t presentedCount() const { return presentedCount_.load(); }
+
+  // Called from the repaint timer thread: true when the front canvas changed since it was last
+  // presented (the count is then taken as presented and the window is to be repainted).
+  bool takeRepaint();
+
+  // DisplayClient.
+  void paintWindow() override;
+  void backupSurfaces() override;
+  void restoreSurfaces() override;
+
+  // The presenter (tests and the host's window handling).
+  platform::Display& display() { return *display_; }
+
+ private:
+  GraphicsDevice(const DisplayRequest& req, const platform::PixelFormatDesc& format,
+                 std::unique_ptr<platform::Display> display);
+  Canvas* wrap(std::unique_ptr<platform::Surface> surface);
+
+  DisplayRequest request_;
+  platform::PixelFormatDesc format_;
+  std::unique_ptr<platform::Display> display_;
+  Canvas* front_ = nullptr;
+  Canvas* back_ = nullptr;
+  std::set<Canvas*> canvases_;
+  Font* defaultFont_ = nullptr;
+  std::atomic<uint32_t> presentedCount_{0};
+};
+
+// The pixel format of a depth: 16 is 5-6-5, 24 and 32 are 8-8-8 with red highest, no alpha.
+platform::PixelFormatDesc pixelFormatForDepth(int depth);
+
+}  // namespace kx
