@@ -99,8 +99,8 @@ void HostSystem::dispatch(const platform::Event& e) {
   if (busy_) return;
   switch (e.kind) {
     case K::Paint:
-      if (display_ && (displayState_ == DisplayState::ScaledWindow ||
-                       displayState_ == DisplayState::Window))
+      if (display_ &&
+          (displayState_ == DisplayState::ScaledWindow || displayState_ == DisplayState::Window))
         display_->paintWindow();
       break;
     case K::Close:
@@ -154,7 +154,9 @@ void HostSystem::resume() {
   if (Debugger* d = gDebugger.load()) d->onRun();
 }
 
-Debugger* HostSystem::detach() { return gDebugger.exchange(nullptr); }
+Debugger* HostSystem::detach() {
+  return gDebugger.exchange(nullptr);
+}
 
 void HostSystem::endSteps() {
   ended_ = true;
@@ -200,6 +202,7 @@ void HostSystem::delay(int32_t ms) {
   uint32_t deadline = platform::milliSecs() + static_cast<uint32_t>(ms);
   while (true) {
     pump();
+    if (ended()) break;  // the program is ending: stop waiting at once
     int32_t remaining = static_cast<int32_t>(deadline - platform::milliSecs());
     if (remaining <= 0) break;
     platform::sleepMs(std::min(remaining, 100));
@@ -212,9 +215,13 @@ void HostSystem::execFile(std::string_view commandLine) {
   pump();
 }
 
-void HostSystem::setTitle(const char* title) { window_->setTitle(title); }
+void HostSystem::setTitle(const char* title) {
+  window_->setTitle(title);
+}
 
-uint32_t HostSystem::milliSecs() const { return platform::milliSecs(); }
+uint32_t HostSystem::milliSecs() const {
+  return platform::milliSecs();
+}
 
 Timer* HostSystem::createTimer(int32_t hertz) {
   if (hertz == 0) runtimeError("Integer divide by zero");

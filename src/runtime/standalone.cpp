@@ -34,15 +34,15 @@ Debugger& standaloneDebugger() {
 
 }  // namespace kx
 
-extern "C" __attribute__((visibility("default"))) void kxWinMain() {
+extern "C" __attribute__((visibility("hidden"))) void kxWinMain() {
   using namespace kx;
   Runtime* runtime = runtimeGetRuntime();
   runtime->startup(nullptr);
 
   RuntimeSymbols symbols = runtimeSymbolTable(*runtime);
   auto image = platform::findResource(platform::kRcData, kModuleResource);
-  LinkResult linked = image.empty() ? LinkResult{false, {}, kBadModuleMessage}
-                                    : linkModule(image, symbols);
+  LinkResult linked =
+      image.empty() ? LinkResult{false, {}, kBadModuleMessage} : linkModule(image, symbols);
   if (!linked.ok) {
     platform::showMessageBox(nullptr, linked.error.c_str());
     std::exit(-1);
@@ -58,3 +58,8 @@ extern "C" __attribute__((visibility("default"))) void kxWinMain() {
   }
   std::exit(result.error ? 1 : 0);
 }
+
+// The entry's exported name contains '@', which C++ cannot spell: define it as an alias.
+asm(".globl \"_kxWinMain@0\"\n"
+    ".type \"_kxWinMain@0\", @function\n"
+    ".set \"_kxWinMain@0\", kxWinMain\n");

@@ -11,4 +11,5 @@ Debugger& standaloneDebugger();
 
 }  // namespace kx
 
-extern "C" [[noreturn]] void kxWinMain() asm("\"_kxWinMain@0\"");
+// The stand-alone entry; exported as "_kxWinMain@0" (an alias defined beside it).
+extern "C" [[noreturn]] void kxWinMain();

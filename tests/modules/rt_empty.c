@@ -1,0 +1,4 @@
+/* The smallest program. */
+#include <kx.h>
+
+KX_MAIN {}

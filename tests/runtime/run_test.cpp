@@ -1,0 +1,158 @@
+// Programs run through the real linker and run frame: ends, errors, faults, debug hooks.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "language/strings.h"
+#include "language/tracked_alloc.h"
+#include "support/run_module.h"
+
+namespace {
+
+using kxtest::modulePath;
+using kxtest::RecordingDebugger;
+using kxtest::runModule;
+using Events = std::vector<std::string>;
+
+uint16_t x87ControlWord() {
+  uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+
+TEST(Run, ProgramThatReturnsReportsOneEnd) {
+  RecordingDebugger d;
+  kx::RunResult r = runModule(modulePath("rt_hello"), d);
+  EXPECT_EQ(r.error, nullptr);
+  EXPECT_EQ(d.events(),
+            (Events{"onLog: first", "onLog: second -2147483648", "onEnd: Program has ended"}));
+}
+
+TEST(Run, EndInsideANestedRoutineReportsNothing) {
+  RecordingDebugger d;
+  kx::RunResult r = runModule(modulePath("rt_end"), d);
+  EXPECT_EQ(r.error, nullptr);
+  EXPECT_FALSE(r.startFailed);
+  EXPECT_EQ(d.events(), (Events{"onLog: before"}));
+}
+
+struct FaultCase {
+  const char* module;
+  const char* message;
+};
+
+class Faults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, BecomeRuntimeErrorsAndTheLibrariesStop) {
+  RecordingDebugger d;
+  kx::RunResult r = runModule(modulePath(GetParam().module), d);
+  ASSERT_NE(r.error, nullptr);
+  EXPECT_STREQ(r.error, GetParam().message);
+  EXPECT_EQ(d.events(), (Events{std::string("onError: ") + GetParam().message}));
+  // The core library stopped: no string and no tracked block is left.
+  EXPECT_EQ(kx::string_pool::liveCount(), 0);
+  EXPECT_EQ(kx::trackedBlockCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, Faults,
+                         testing::Values(FaultCase{"rt_divzero", "Integer divide by zero"},
+                                         FaultCase{"rt_badpointer", "Illegal memory address"},
+                                         FaultCase{"rt_recurse", "Stack overflow!"}),
+                         [](const auto& info) { return std::string(info.param.module); });
+
+TEST(Run, AProgramRunsAgainAfterAFault) {
+  for (int i = 0; i < 2; ++i) {
+    RecordingDebugger d;
+    runModule(modulePath("rt_divzero"), d);
+    RecordingDebugger ok;
+    EXPECT_EQ(runModule(modulePath("rt_hello"), ok).error, nullptr);
+    EXPECT_EQ(ok.events().back(), "onEnd: Program has ended");
+  }
+}
+
+TEST(Run, FloatDivisionByZeroGivesInfinityAndNoError) {
+  RecordingDebugger d;
+  kx::RunResult r = runModule(modulePath("rt_floats"), d);
+  EXPECT_EQ(r.error, nullptr);
+  EXPECT_EQ(d.events(), (Events{"onLog: 1.500000", "onLog: -0.250000", "onLog: -7",
+                                "onLog: 25.000000", "onEnd: Program has ended"}));
+}
+
+TEST(Run, RuntimeErrorReportsTheFirst255Characters) {
+  RecordingDebugger d;
+  kx::RunResult r = runModule(modulePath("rt_runtimeerror"), d);
+  std::string expected;
+  for (int i = 0; i < 30; ++i) expected += "0123456789";
+  expected.resize(255);
+  ASSERT_NE(r.error, nullptr);
+  EXPECT_EQ(std::string(r.error), expected);
+  EXPECT_EQ(d.events(), (Events{"onError: " + expected}));
+}
+
+TEST(Run, DebugHooksReachTheDebuggerInOrder) {
+  RecordingDebugger d;
+  runModule(modulePath("rt_trace"), d);
+  EXPECT_EQ(d.events(), (Events{"onEnter: 1 2 3", "onStatement: 10 20", "onLeave",
+                                "onEnd: Program has ended"}));
+}
+
+TEST(Run, AsyncEndStopsAWaitingProgramQuietly) {
+  RecordingDebugger d;
+  std::thread ender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runtimeGetRuntime()->asyncEnd();
+  });
+  auto start = std::chrono::steady_clock::now();
+  kx::RunResult r = runModule(modulePath("rt_wait"), d);
+  ender.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(r.error, nullptr);
+  EXPECT_EQ(d.events(), (Events{"onLog: waiting"}));
+  EXPECT_EQ(kx::string_pool::liveCount(), 0);
+}
+
+TEST(Run, StopPausesUntilResumedFromOutside) {
+  RecordingDebugger d;
+  std::thread resumer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runtimeGetRuntime()->asyncRun();
+  });
+  kx::RunResult r = runModule(modulePath("rt_stop"), d);
+  resumer.join();
+  EXPECT_EQ(r.error, nullptr);
+  EXPECT_EQ(d.events(), (Events{"onLog: stopping", "onStop", "onRun", "onLog: resumed",
+                                "onEnd: Program has ended"}));
+}
+
+TEST(Run, AsyncOperationsWithoutAProgramDoNothing) {
+  kx::Runtime* rt = runtimeGetRuntime();
+  rt->asyncStop();
+  rt->asyncRun();
+  rt->asyncEnd();
+  RecordingDebugger d;
+  EXPECT_EQ(runModule(modulePath("rt_hello"), d).error, nullptr);
+  EXPECT_EQ(d.events().size(), 3u);
+}
+
+TEST(Run, FloatingPointSettingsHoldForTheRunAndAreRestoredAfter) {
+  uint16_t before = x87ControlWord();
+  RecordingDebugger d;
+  runModule(modulePath("rt_fpu"), d);
+  EXPECT_EQ(x87ControlWord(), before);
+  // Inside the run: 24-bit x87 precision, round to nearest, every exception masked.
+  EXPECT_EQ(d.events(), (Events{"onLog: x87 precision 0 rounding 0 masks 63",
+                                "onLog: sse rounding 0 masks 63", "onEnd: Program has ended"}));
+}
+
+TEST(Run, TimerCountsTicks) {
+  RecordingDebugger d;
+  runModule(modulePath("rt_timer"), d);
+  auto ev = d.events();
+  ASSERT_EQ(ev.size(), 2u);
+  int ticks = std::stoi(ev[0].substr(std::string("onLog: ticks ").size()));
+  EXPECT_GE(ticks, 6);
+  EXPECT_LE(ticks, 9);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The shipped tools and stand-alone executables, run as processes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "support/run_module.h"
+
+namespace {
+
+using kxtest::modulePath;
+using kxtest::runProcess;
+
+const std::string kBin = KX_BIN_DIR;
+const std::string kTestBin = KX_TEST_BUILD_DIR;
+
+TEST(Kxrun, ReportsLinesAndExitStatus) {
+  struct Case {
+    const char* module;
+    int status;
+    const char* stderrText;
+  } cases[] = {
+      {"rt_hello", 0, "onLog: first\nonLog: second -2147483648\nonEnd: Program has ended\n"},
+      {"rt_end", 0, "onLog: before\n"},
+      {"rt_divzero", 1, "onError: Integer divide by zero\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = runProcess({kBin + "/kxrun", modulePath(c.module)});
+    EXPECT_EQ(r.status, c.status) << c.module;
+    EXPECT_EQ(r.err, c.stderrText) << c.module;
+  }
+}
+
+TEST(Kxrun, TraceShowsTheDebugHooks) {
+  auto quiet = runProcess({kBin + "/kxrun", modulePath("rt_trace")});
+  EXPECT_EQ(quiet.err, "onEnd: Program has ended\n");
+  auto traced = runProcess({kBin + "/kxrun", "--trace", modulePath("rt_trace")});
+  EXPECT_EQ(traced.err, "onEnter: 1 2 3\nonStatement: 10 20\nonLeave\nonEnd: Program has ended\n");
+}
+
+TEST(Kxrun, UnreadableOrUnlinkableModulesExitWith255) {
+  auto missing = runProcess({kBin + "/kxrun", "/nonexistent/module.kxm"});
+  EXPECT_EQ(missing.status, 255);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  auto unlinkable = runProcess({kBin + "/kxrun", kTestBin + "/missing_symbol.kxm"});
+  EXPECT_EQ(unlinkable.status, 255);
+  EXPECT_NE(unlinkable.err.find("Can't find symbol: _fnosuchcommand"), std::string::npos);
+  auto bad = runProcess({kBin + "/kxrun", kTestBin + "/bad_symbol.kxm"});
+  EXPECT_EQ(bad.status, 255);
+  EXPECT_NE(bad.err.find("Unable to run Kestrix Basic module"), std::string::npos);
+}
+
+TEST(Kxrun, SymbolsListsEveryTextWithItsLinkName) {
+  auto r = runProcess({kBin + "/kxrun", "--symbols"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("__kxStrConst _kxStrConst\n"), std::string::npos);
+  EXPECT_NE(r.out.find("_fdelay Delay%millisecs\n"), std::string::npos);
+  EXPECT_NE(r.out.find("_fend End\n"), std::string::npos);
+}
+
+TEST(Kxrun, SigtermEndsTheProgramQuietly) {
+  // The child is killed from a helper thread once it has started waiting.
+  std::string pidFile = kTestBin + "/sigterm.pid";
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::system(("pkill -TERM -f 'kxrun " + modulePath("rt_wait") + "'").c_str());
+  });
+  auto r = runProcess({kBin + "/kxrun", modulePath("rt_wait")});
+  killer.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "onLog: waiting\n");
+}
+
+TEST(Standalone, RunsItsEmbeddedModule) {
+  auto r = runProcess({kTestBin + "/standalone_hello"});
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Standalone, ExitsWithOneAfterARuntimeError) {
+  auto r = runProcess({kTestBin + "/standalone_divzero"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Integer divide by zero"), std::string::npos);
+}
+
+TEST(Standalone, LinkFailuresEndTheProcessWithMinusOne) {
+  struct Case {
+    const char* exe;
+    const char* message;
+  } cases[] = {
+      {"standalone_missing_symbol", "Can't find symbol: _fnosuchcommand"},
+      {"standalone_bad_symbol", "Unable to run Kestrix Basic module"},
+      {"standalone_truncated", "Unable to run Kestrix Basic module"},
+  };
+  for (const auto& c : cases) {
+    auto r = runProcess({kTestBin + "/" + c.exe});
+    EXPECT_EQ(r.status, 255) << c.exe;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.exe << ": " << r.err;
+  }
+}
+
+TEST(Standalone, ExportsItsEntryPoints) {
+  auto r = runProcess({"/usr/bin/nm", "-D", "--defined-only", kTestBin + "/standalone_hello"});
+  EXPECT_NE(r.out.find(" _kxWinMain@0\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" runtimeGetRuntime\n"), std::string::npos);
+}
+
+}  // namespace
