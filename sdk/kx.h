@@ -22,21 +22,31 @@ extern "C" {
 /* A runtime string; modules never look inside. */
 struct kxstr;
 
+/* One 32-bit word of an object's fields or of an array's elements. */
+union kxword {
+  int32_t i;
+  float f;
+  struct kxstr *s; /* 0 = empty string */
+  struct kxobj *o; /* 0 = Null */
+};
+
 /* An object record: the fields pointer, the list links, the type, the reference count, then
- * one 32-bit word per field. */
+ * one word per field. A null object pointer is Null; a record whose fields pointer is 0 has
+ * been deleted but is still referenced. */
 struct kxobj {
-  uint32_t *fields; /* &words[0] while the object exists, 0 once deleted */
+  union kxword *fields; /* &words[0] while the object exists, 0 once deleted */
   struct kxobj *next;
   struct kxobj *prev;
   struct kxtype *type;
   int32_t refs;
-  uint32_t words[];
+  union kxword words[];
 };
 
-/* Field type codes of a type descriptor. */
-enum { KX_FIELD_INT = 1, KX_FIELD_FLOAT = 2, KX_FIELD_STR = 3, KX_FIELD_OBJ = 4 };
+/* Type codes of fields, array elements and data entries. */
+enum { KX_INT = 1, KX_FLOAT = 2, KX_STRING = 3, KX_OBJECT = 4 };
 
-/* A type descriptor: the used-list head, the free-list head, the field count and codes. */
+/* A type descriptor: the used-list head, the free-list head (both laid out as object headers
+ * with type 0), the field count and one type code per field. Declare one with KX_TYPE. */
 struct kxtype {
   uint32_t used_fields;
   struct kxobj *used_next;
@@ -52,8 +62,78 @@ struct kxtype {
   int32_t codes[];
 };
 
-struct kxarray;
-struct kxdata;
+/* KX_TYPE(name, codes...) defines an empty type descriptor, for example
+ *   KX_TYPE(Enemy, KX_INT, KX_INT, KX_FLOAT, KX_STRING);
+ * Its objects are made with __kxObjNew(&Enemy). */
+#define KX_TYPE(name, ...)                                                                      \
+  struct kxtype name = {0,                                                                      \
+                        (struct kxobj *)&name,                                                  \
+                        (struct kxobj *)&name,                                                  \
+                        0,                                                                      \
+                        -1,                                                                     \
+                        0,                                                                      \
+                        (struct kxobj *)&name.free_fields,                                      \
+                        (struct kxobj *)&name.free_fields,                                      \
+                        0,                                                                      \
+                        -1,                                                                     \
+                        (int32_t)(sizeof((int32_t[]){__VA_ARGS__}) / sizeof(int32_t)),          \
+                        {__VA_ARGS__}}
+
+/* The fields of an object, checked: a Null or deleted object raises "Object does not exist".
+ * Use a struct of the fields in declaration order for named access:
+ *   struct enemy { int32_t x, y; float speed; struct kxstr *name; };
+ *   KX_FIELDS(struct enemy, e)->x += 1;
+ * or index the words: kx_fields(e)[2].f. */
+static inline union kxword *kx_fields(struct kxobj *obj);
+#define KX_FIELDS(fieldstruct, obj) ((fieldstruct *)kx_fields(obj))
+
+/* For Each: runs the body once for every live object of the type, in list order, with `var`
+ * (a struct kxobj * variable that holds a reference, like any object variable) set to it. The
+ * body may delete the current object. After the loop var is Null. */
+#define KX_FOR_EACH(var, type) \
+  for (int32_t kx_more_ = __kxObjEachFirst(&(var), &(type)); kx_more_; \
+       kx_more_ = __kxObjEachNext(&(var)))
+
+/* Sets an object variable (the reference counts follow): KX_SET(var, __kxObjNew(&Enemy)) makes
+ * var hold a new object; KX_SET(var, 0) lets it go. */
+#define KX_SET(var, obj) __kxObjStore(&(var), (obj))
+
+/* An array record: the element store (0 until dimensioned), the element type code, the number
+ * of dimensions and one size word per dimension. Declare one with KX_ARRAY and dimension it with
+ * KX_DIM1 or KX_DIM2; dimensioning again frees the previous elements. */
+struct kxarray {
+  union kxword *data;
+  int32_t type;
+  int32_t dims;
+  int32_t sizes[];
+};
+
+#define KX_ARRAY(name, code, ndims) struct kxarray name = {0, (code), (ndims), {[(ndims)-1] = 0}}
+
+/* Dimensions with upper bounds (indices run from 0 to the bound). */
+#define KX_DIM1(array, bound) ((array).sizes[0] = (bound), __kxDimArray(&(array)))
+#define KX_DIM2(array, bound1, bound2) \
+  ((array).sizes[0] = (bound1), (array).sizes[1] = (bound2), __kxDimArray(&(array)))
+
+/* Elements, checked: an index outside the bounds raises "Array index out of bounds". */
+static inline union kxword *kx_elem1(struct kxarray *array, int32_t i);
+static inline union kxword *kx_elem2(struct kxarray *array, int32_t i, int32_t j);
+
+/* A data statement list: typed entries ended by KX_DATA_END, read in order after
+ * __kxRestore(list) with __kxReadInt, __kxReadFloat and __kxReadStr. */
+struct kxdata {
+  int32_t type; /* 0 end, 1 integer, 2 float, 5 text */
+  union {
+    int32_t i;
+    float f;
+    const char *s;
+  } value;
+};
+
+#define KX_DATA_INT(n) {1, {.i = (n)}}
+#define KX_DATA_FLOAT(x) {2, {.f = (x)}}
+#define KX_DATA_TEXT(text) {5, {.s = (text)}}
+#define KX_DATA_END {0, {.i = 0}}
 
 /* Declares the module's entry point. */
 #define KX_MAIN void __MAIN(void)
@@ -66,5 +146,22 @@ struct kxdata;
 #endif
 
 #include "kx_commands.h"
+
+static inline union kxword *kx_fields(struct kxobj *obj) {
+  if (!obj || !obj->fields) __kxNullObjEx();
+  return obj->fields;
+}
+
+static inline union kxword *kx_elem1(struct kxarray *array, int32_t i) {
+  if (!array->data || (uint32_t)i >= (uint32_t)array->sizes[0]) __kxArrayBoundsEx();
+  return &array->data[i];
+}
+
+static inline union kxword *kx_elem2(struct kxarray *array, int32_t i, int32_t j) {
+  int32_t extent1 = array->sizes[0];
+  if (!array->data || (uint32_t)i >= (uint32_t)extent1 || (uint32_t)j >= (uint32_t)(array->sizes[1] / extent1))
+    __kxArrayBoundsEx();
+  return &array->data[i + j * extent1];
+}
 
 #endif

@@ -62,7 +62,9 @@ KxString* takeRecord() {
 
 }  // namespace
 
-KxString* newString() { return newString(std::string_view{}); }
+KxString* newString() {
+  return newString(std::string_view{});
+}
 
 KxString* newString(std::string_view text) {
   KxString* r = takeRecord();
@@ -70,9 +72,13 @@ KxString* newString(std::string_view text) {
   return r;
 }
 
-KxString* newString(const char* text) { return newString(std::string_view(text ? text : "")); }
+KxString* newString(const char* text) {
+  return newString(std::string_view(text ? text : ""));
+}
 
-KxString* newString(const KxString& other) { return newString(std::string_view(other.value)); }
+KxString* newString(const KxString& other) {
+  return newString(std::string_view(other.value));
+}
 
 void releaseString(KxString* s) {
   if (!s) return;
@@ -90,7 +96,9 @@ std::string takeString(Str s) {
   return v;
 }
 
-Str makeString(std::string_view text) { return Str::of(newString(text)); }
+Str makeString(std::string_view text) {
+  return Str::of(newString(text));
+}
 
 std::string intToText(int32_t n) {
   char buf[16];
@@ -128,7 +136,9 @@ std::string floatToText(float x) {
 
 namespace string_pool {
 
-void start() { pool().reset(); }
+void start() {
+  pool().reset();
+}
 
 void stop() {
   Pool& p = pool();
@@ -136,11 +146,19 @@ void stop() {
   p.reset();
 }
 
-int32_t liveCount() { return pool().live; }
-size_t blockCount() { return pool().blocks; }
+int32_t liveCount() {
+  return pool().live;
+}
+size_t blockCount() {
+  return pool().blocks;
+}
 KxString* firstLive() {
   Pool& p = pool();
   return p.used.next == &p.used ? nullptr : p.used.next;
+}
+KxString* nextLive(const KxString* s) {
+  Pool& p = pool();
+  return s->next == &p.used ? nullptr : s->next;
 }
 
 }  // namespace string_pool

@@ -36,7 +36,8 @@ void start();  // counts to 0, lists empty
 void stop();   // releases every live string (front first)
 int32_t liveCount();
 size_t blockCount();
-KxString* firstLive();  // front of the used list, or null (tests, statistics)
+KxString* firstLive();                  // front of the used list, or null (tests, statistics)
+KxString* nextLive(const KxString* s);  // the live string after s, or null after the last
 }  // namespace string_pool
 
 }  // namespace kx

@@ -1,0 +1,113 @@
+#include "language/data_statements.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "language/string_symbols.h"
+#include "runtime/errors.h"
+
+namespace kx {
+namespace {
+
+const DataEntry* gCursor = nullptr;
+
+// The entry at the cursor, checked before anything is converted.
+const DataEntry& current() {
+  if (!gCursor || gCursor->type == kDataEnd) runtimeError("Out of data");
+  switch (gCursor->type) {
+    case kDataInt:
+    case kDataFloat:
+    case kDataText:
+      return *gCursor;
+    default:
+      runtimeError("Bad data type");
+  }
+}
+
+float asFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+const char* asText(uint32_t addr) {
+  return Ptr32<const char>{addr}.get();
+}
+
+// Truncation toward zero; values outside the integer range (and NaN) give the smallest
+// integer, as the processor's own conversion does.
+int32_t truncateToInt(float f) {
+  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+}  // namespace
+
+void dataRestore(DataList list) {
+  gCursor = list.get();
+}
+
+int32_t dataReadInt() {
+  const DataEntry& e = current();
+  int32_t v = 0;
+  switch (e.type) {
+    case kDataInt:
+      v = static_cast<int32_t>(e.value);
+      break;
+    case kDataFloat:
+      v = truncateToInt(asFloat(e.value));
+      break;
+    default:
+      v = textToInt(asText(e.value));
+      break;
+  }
+  ++gCursor;
+  return v;
+}
+
+float dataReadFloat() {
+  const DataEntry& e = current();
+  float v = 0;
+  switch (e.type) {
+    case kDataInt:
+      v = static_cast<float>(static_cast<int32_t>(e.value));
+      break;
+    case kDataFloat:
+      v = asFloat(e.value);
+      break;
+    default:
+      v = textToFloat(asText(e.value));
+      break;
+  }
+  ++gCursor;
+  return v;
+}
+
+Str dataReadStr() {
+  const DataEntry& e = current();
+  Str v;
+  switch (e.type) {
+    case kDataInt:
+      v = makeString(intToText(static_cast<int32_t>(e.value)));
+      break;
+    case kDataFloat:
+      v = makeString(floatToText(asFloat(e.value)));
+      break;
+    default:
+      v = Str::of(newString(asText(e.value)));
+      break;
+  }
+  ++gCursor;
+  return v;
+}
+
+namespace data_cursor {
+void reset() {
+  gCursor = nullptr;
+}
+const DataEntry* position() {
+  return gCursor;
+}
+}  // namespace data_cursor
+
+}  // namespace kx
