@@ -23,18 +23,30 @@ namespace {
 
 const char* relocationName(uint32_t type) {
   switch (type) {
-    case R_X86_64_64: return "R_X86_64_64";
-    case R_X86_64_GOT32: return "R_X86_64_GOT32";
-    case R_X86_64_GOTPCREL: return "R_X86_64_GOTPCREL";
-    case R_X86_64_GOTPCRELX: return "R_X86_64_GOTPCRELX";
-    case R_X86_64_REX_GOTPCRELX: return "R_X86_64_REX_GOTPCRELX";
-    case R_X86_64_16: return "R_X86_64_16";
-    case R_X86_64_PC16: return "R_X86_64_PC16";
-    case R_X86_64_8: return "R_X86_64_8";
-    case R_X86_64_PC8: return "R_X86_64_PC8";
-    case R_X86_64_PC64: return "R_X86_64_PC64";
-    case R_X86_64_TPOFF32: return "R_X86_64_TPOFF32";
-    default: return nullptr;
+    case R_X86_64_64:
+      return "R_X86_64_64";
+    case R_X86_64_GOT32:
+      return "R_X86_64_GOT32";
+    case R_X86_64_GOTPCREL:
+      return "R_X86_64_GOTPCREL";
+    case R_X86_64_GOTPCRELX:
+      return "R_X86_64_GOTPCRELX";
+    case R_X86_64_REX_GOTPCRELX:
+      return "R_X86_64_REX_GOTPCRELX";
+    case R_X86_64_16:
+      return "R_X86_64_16";
+    case R_X86_64_PC16:
+      return "R_X86_64_PC16";
+    case R_X86_64_8:
+      return "R_X86_64_8";
+    case R_X86_64_PC8:
+      return "R_X86_64_PC8";
+    case R_X86_64_PC64:
+      return "R_X86_64_PC64";
+    case R_X86_64_TPOFF32:
+      return "R_X86_64_TPOFF32";
+    default:
+      return nullptr;
   }
 }
 
@@ -83,9 +95,12 @@ int main(int argc, char** argv) {
   std::string input, output;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "-o" && i + 1 < argc) output = argv[++i];
-    else if (input.empty()) input = a;
-    else die("usage: kxmod OBJECT.o -o MODULE.kxm");
+    if (a == "-o" && i + 1 < argc)
+      output = argv[++i];
+    else if (input.empty())
+      input = a;
+    else
+      die("usage: kxmod OBJECT.o -o MODULE.kxm");
   }
   if (input.empty() || output.empty()) die("usage: kxmod OBJECT.o -o MODULE.kxm");
   std::ifstream f(input, std::ios::binary);
@@ -134,7 +149,9 @@ int main(int argc, char** argv) {
       code.resize(code.size() + s.sh_size, 0);
     } else {
       const uint8_t* p = elf.data(s.sh_offset, s.sh_size);
-      code.insert(code.end(), p, p + s.sh_size);
+      size_t at = code.size();
+      code.resize(at + s.sh_size);
+      if (s.sh_size) std::memcpy(code.data() + at, p, s.sh_size);
     }
   }
 
@@ -144,7 +161,8 @@ int main(int argc, char** argv) {
   for (const auto& s : syms) {
     int bind = ELF32_ST_BIND(s.st_info);
     if (bind == STB_LOCAL || s.st_shndx == SHN_UNDEF) continue;
-    if (s.st_shndx == SHN_COMMON) die("common symbol " + symName(s) + " (compile with -fno-common)");
+    if (s.st_shndx == SHN_COMMON)
+      die("common symbol " + symName(s) + " (compile with -fno-common)");
     auto p = placed.find(s.st_shndx);
     if (p == placed.end()) continue;
     globals[symName(s)] = p->second + s.st_value;
@@ -196,8 +214,8 @@ int main(int argc, char** argv) {
           break;
         default: {
           const char* n = relocationName(type);
-          die(std::string("unsupported relocation ") +
-              (n ? n : "type " + std::to_string(type)) + " against " + name);
+          die(std::string("unsupported relocation ") + (n ? n : "type " + std::to_string(type)) +
+              " against " + name);
         }
       }
       std::memcpy(image.code.data() + site, &addend, 4);
@@ -207,7 +225,8 @@ int main(int argc, char** argv) {
 
   std::ofstream out(output, std::ios::binary);
   auto bytes = kxm::serialize(image);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) die("cannot write " + output);
   return 0;
 }

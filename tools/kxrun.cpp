@@ -66,9 +66,12 @@ void* signalThread(void* p) {
   while (true) {
     int sig = 0;
     if (sigwait(set, &sig) != 0) continue;
-    if (sig == SIGINT || sig == SIGTERM) runtime->asyncEnd();
-    else if (sig == SIGUSR1) runtime->asyncStop();
-    else if (sig == SIGUSR2) runtime->asyncRun();
+    if (sig == SIGINT || sig == SIGTERM)
+      runtime->asyncEnd();
+    else if (sig == SIGUSR1)
+      runtime->asyncStop();
+    else if (sig == SIGUSR2)
+      runtime->asyncRun();
   }
   return nullptr;
 }
@@ -80,14 +83,22 @@ int main(int argc, char** argv) {
   std::string module;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--debug") debug = true;
-    else if (a == "--topmost") topmost = true;
-    else if (a == "--trace") trace = true;
-    else if (a == "--symbols") symbols = true;
-    else if (a == "--help" || a == "-h") return usage(), 0;
-    else if (!a.empty() && a[0] == '-') return usage(), 255;
-    else if (module.empty()) module = a;
-    else return usage(), 255;
+    if (a == "--debug")
+      debug = true;
+    else if (a == "--topmost")
+      topmost = true;
+    else if (a == "--trace")
+      trace = true;
+    else if (a == "--symbols")
+      symbols = true;
+    else if (a == "--help" || a == "-h")
+      return usage(), 0;
+    else if (!a.empty() && a[0] == '-')
+      return usage(), 255;
+    else if (module.empty())
+      module = a;
+    else
+      return usage(), 255;
   }
   kx::Runtime* runtime = runtimeGetRuntime();
   if (symbols) {

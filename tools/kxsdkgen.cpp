@@ -61,10 +61,14 @@ const std::map<std::string, std::pair<const char*, const char*>>& internalProtot
 
 const char* cType(kx::ValueType t) {
   switch (t) {
-    case kx::ValueType::Int: return "int32_t";
-    case kx::ValueType::Float: return "float";
-    case kx::ValueType::String: return "struct kxstr *";
-    default: return "void";
+    case kx::ValueType::Int:
+      return "int32_t";
+    case kx::ValueType::Float:
+      return "float";
+    case kx::ValueType::String:
+      return "struct kxstr *";
+    default:
+      return "void";
   }
 }
 
@@ -94,7 +98,8 @@ int main() {
       std::string params;
       for (auto& p : d->params) {
         if (!params.empty()) params += ", ";
-        params += std::string(cType(p.type)) + (p.type == kx::ValueType::String ? "" : " ") + p.name;
+        params +=
+            std::string(cType(p.type)) + (p.type == kx::ValueType::String ? "" : " ") + p.name;
       }
       decl = "/* " + std::string(text) + " */\n" + cType(d->result) +
              (d->result == kx::ValueType::String ? "" : " ") + link + "(" +

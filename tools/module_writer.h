@@ -21,15 +21,13 @@ struct ModuleImage {
 };
 
 inline void put32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[4];
-  std::memcpy(b, &v, 4);
-  out.insert(out.end(), b, b + 4);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 inline void putTable(std::vector<uint8_t>& out, const std::vector<Entry>& table) {
   put32(out, static_cast<uint32_t>(table.size()));
   for (const Entry& e : table) {
-    out.insert(out.end(), e.name.begin(), e.name.end());
+    for (char c : e.name) out.push_back(static_cast<uint8_t>(c));
     out.push_back(0);
     put32(out, e.offset);
   }
@@ -38,7 +36,7 @@ inline void putTable(std::vector<uint8_t>& out, const std::vector<Entry>& table)
 inline std::vector<uint8_t> serialize(const ModuleImage& m) {
   std::vector<uint8_t> out;
   put32(out, static_cast<uint32_t>(m.code.size()));
-  out.insert(out.end(), m.code.begin(), m.code.end());
+  for (uint8_t b : m.code) out.push_back(b);
   putTable(out, m.symbols);
   putTable(out, m.relative);
   putTable(out, m.absolute);

@@ -1,12 +1,17 @@
 #include "language/string_symbols.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 namespace kx {
 namespace {
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 }  // namespace
 
 int32_t compareText(std::string_view a, std::string_view b) {
@@ -56,7 +61,9 @@ Str strLoad(StrRef ref) {
   return Str::of(v ? newString(*v) : newString());
 }
 
-void strRelease(Str s) { releaseString(s.get()); }
+void strRelease(Str s) {
+  releaseString(s.get());
+}
 
 void strStore(StrRef ref, Str s) {
   releaseString(ref->get());
@@ -76,11 +83,23 @@ Str strConcat(Str a, Str b) {
   return a;
 }
 
-int32_t strToInt(Str s) { return textToInt(takeString(s)); }
-Str strFromInt(int32_t n) { return makeString(intToText(n)); }
-float strToFloat(Str s) { return textToFloat(takeString(s)); }
-Str strFromFloat(float x) { return makeString(floatToText(x)); }
-Str strConst(Ptr32<const char> text) { return Str::of(newString(text.get())); }
+int32_t strToInt(Str s) {
+  return textToInt(takeString(s));
+}
+Str strFromInt(int32_t n) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  return makeString(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+float strToFloat(Str s) {
+  return textToFloat(takeString(s));
+}
+Str strFromFloat(float x) {
+  return makeString(floatToText(x));
+}
+Str strConst(Ptr32<const char> text) {
+  return Str::of(newString(text.get()));
+}
 
 void linkStringSymbols(const Register& reg) {
   reg("_kxStrLoad", KX_HANDLER(strLoad));

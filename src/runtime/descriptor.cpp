@@ -6,7 +6,9 @@ namespace {
 bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-bool isIdent(char c) { return isAlnum(c) || c == '_'; }
+bool isIdent(char c) {
+  return isAlnum(c) || c == '_';
+}
 
 std::optional<ValueType> tagType(char c) {
   switch (c) {
@@ -73,7 +75,11 @@ std::optional<Descriptor> parseDescriptor(std::string_view text) {
 }
 
 std::string linkName(std::string_view text) {
-  if (!text.empty() && text[0] == '_') return "_" + std::string(text);
+  if (!text.empty() && text[0] == '_') {
+    std::string out(text.size() + 1, '_');
+    text.copy(out.data() + 1, text.size());
+    return out;
+  }
   if (!text.empty() && !isAlnum(text[0])) text.remove_prefix(1);
   size_t n = 0;
   while (n < text.size() && isIdent(text[n])) ++n;
