@@ -51,9 +51,10 @@ extern "C" __attribute__((visibility("hidden"))) void kxWinMain() {
   RunResult result = runtime->execute(linked.module.entry(), &standaloneDebugger(), 0, 0);
   runtime->shutdown();
   if (result.startFailed) {
-    std::string text = std::string(result.error) + ": " +
-                       (result.startCause ? result.startCause : "unknown cause");
-    platform::showMessageBox(nullptr, text.c_str());
+    // The box tells the player; the cause (no display, no audio device...) goes to stderr.
+    std::fprintf(stderr, "%s: %s\n", result.error,
+                 result.startCause ? result.startCause : "unknown cause");
+    platform::showMessageBox(nullptr, result.error);
     std::exit(1);
   }
   std::exit(result.error ? 1 : 0);

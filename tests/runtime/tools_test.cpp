@@ -71,6 +71,18 @@ TEST(Kxrun, SigtermEndsTheProgramQuietly) {
   EXPECT_EQ(r.err, "onLog: waiting\n");
 }
 
+TEST(Kxrun, AFailedStartExitsWithOneAndNamesTheCause) {
+  setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
+  auto r = runProcess({kBin + "/kxrun", modulePath("rt_hello")});
+  auto s = runProcess({kTestBin + "/standalone_hello"});
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Unable to start program: no display"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("onLog"), std::string::npos);  // the program never ran
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.err.find("Unable to start program: no display"), std::string::npos) << s.err;
+}
+
 TEST(Standalone, RunsItsEmbeddedModule) {
   auto r = runProcess({kTestBin + "/standalone_hello"});
   EXPECT_EQ(r.status, 0);
