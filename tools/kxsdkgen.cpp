@@ -72,6 +72,20 @@ const char* cType(kx::ValueType t) {
   }
 }
 
+// A parameter name usable in C: descriptor names that are C keywords ("float", "int",
+// "short") get a trailing underscore.
+std::string cName(const std::string& name) {
+  static const char* const kKeywords[] = {
+      "auto",    "break",  "case",     "char",   "const",    "continue", "default",
+      "do",      "double", "else",     "enum",   "extern",   "float",    "for",
+      "goto",    "if",     "inline",   "int",    "long",     "register", "restrict",
+      "return",  "short",  "signed",   "sizeof", "static",   "struct",   "switch",
+      "typedef", "union",  "unsigned", "void",   "volatile", "while"};
+  for (const char* k : kKeywords)
+    if (name == k) return name + "_";
+  return name;
+}
+
 }  // namespace
 
 int main() {
@@ -98,8 +112,8 @@ int main() {
       std::string params;
       for (auto& p : d->params) {
         if (!params.empty()) params += ", ";
-        params +=
-            std::string(cType(p.type)) + (p.type == kx::ValueType::String ? "" : " ") + p.name;
+        params += std::string(cType(p.type)) + (p.type == kx::ValueType::String ? "" : " ") +
+                  cName(p.name);
       }
       decl = "/* " + std::string(text) + " */\n" + cType(d->result) +
              (d->result == kx::ValueType::String ? "" : " ") + link + "(" +

@@ -15,6 +15,7 @@
 namespace kx {
 
 class Debugger;
+class FileSystem;
 class Timer;
 
 // Display states of the host window.
@@ -77,6 +78,11 @@ class HostSystem {
   int32_t waitTimer(Timer* timer);
   bool isTimer(Timer* timer) const { return timers_.count(timer) != 0; }
 
+  // Device factory: the file system (host_files.cpp). openFileSystem returns null while the
+  // host already has one; closeFileSystem closes every stream and listing still open.
+  FileSystem* openFileSystem();
+  void closeFileSystem(FileSystem* fs);
+
   // Display.
   DisplayState displayState() const { return displayState_; }
   void setDisplayState(DisplayState s) { displayState_ = s; }
@@ -105,6 +111,7 @@ class HostSystem {
   DisplayState displayState_ = DisplayState::None;
   DisplayClient* display_ = nullptr;
   std::set<Timer*> timers_;
+  FileSystem* fileSystem_ = nullptr;
   uint64_t pumps_ = 0;
 };
 

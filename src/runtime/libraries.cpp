@@ -5,6 +5,9 @@ namespace kx {
 const std::vector<CommandLibrary*>& commandLibraries() {
   static const std::vector<CommandLibrary*> libs = {
       &coreLibrary(),
+      &mathLibrary(),
+      &stringsLibrary(),
+      &filesLibrary(),
   };
   return libs;
 }

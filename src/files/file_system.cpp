@@ -1,0 +1,97 @@
+#include "files/file_system.h"
+
+#include "runtime/low_arena.h"
+
+namespace kx {
+
+FileSystem::~FileSystem() {
+  closeAll();
+}
+
+FileStream* FileSystem::openFile(std::string_view name, FileStream::Mode mode) {
+  std::FILE* stream = FileStream::openStream(std::string(name), mode);
+  if (!stream) return nullptr;
+  auto* file = lowNew<FileStream>(stream, mode);
+  files_.insert(file);
+  return file;
+}
+
+void FileSystem::closeFile(FileStream* file) {
+  if (files_.erase(file)) lowDelete(file);
+}
+
+FileStream* FileSystem::findFile(FileStream* file) const {
+  return files_.count(file) ? file : nullptr;
+}
+
+DirScan* FileSystem::openDir(std::string_view dirname) {
+  std::string first;
+  auto search = DirScan::startListing(dirname, first);
+  if (!search) return nullptr;
+  auto* dir = lowNew<DirScan>(std::move(search), std::move(first));
+  dirs_.insert(dir);
+  return dir;
+}
+
+void FileSystem::closeDir(DirScan* dir) {
+  if (dirs_.erase(dir)) lowDelete(dir);
+}
+
+DirScan* FileSystem::findDir(DirScan* dir) const {
+  return dirs_.count(dir) ? dir : nullptr;
+}
+
+std::string FileSystem::currentDir() const {
+  return platform::currentDirectory();
+}
+
+void FileSystem::changeDir(std::string_view path) {
+  platform::changeDirectory(path);
+}
+
+void FileSystem::createDir(std::string_view path) {
+  platform::createDirectory(path);
+}
+
+void FileSystem::deleteDir(std::string_view path) {
+  platform::removeDirectory(path);
+}
+
+int32_t FileSystem::fileSize(std::string_view pattern) const {
+  std::string first;
+  auto search = platform::FileSearch::start(pattern, first);
+  if (!search) return 0;
+  bool directory = false;
+  uint64_t size = 0;
+  if (!search->describe(first, directory, size) || directory) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(size));
+}
+
+int32_t FileSystem::fileType(std::string_view path) const {
+  switch (platform::pathKind(path)) {
+    case platform::PathKind::None:
+      return 0;
+    case platform::PathKind::File:
+      return 1;
+    case platform::PathKind::Directory:
+      return 2;
+  }
+  return 0;
+}
+
+void FileSystem::copyFile(std::string_view from, std::string_view to) {
+  platform::copyFile(from, to);
+}
+
+void FileSystem::deleteFile(std::string_view path) {
+  platform::deleteFile(path);
+}
+
+void FileSystem::closeAll() {
+  for (DirScan* dir : dirs_) lowDelete(dir);
+  dirs_.clear();
+  for (FileStream* file : files_) lowDelete(file);
+  files_.clear();
+}
+
+}  // namespace kx
