@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <thread>
 
 #include "support/run_module.h"
@@ -81,6 +82,49 @@ TEST(Kxrun, AFailedStartExitsWithOneAndNamesTheCause) {
   EXPECT_EQ(r.err.find("onLog"), std::string::npos);  // the program never ran
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.err.find("Unable to start program: no display"), std::string::npos) << s.err;
+}
+
+// Writes a C file into a fresh folder and returns the folder.
+std::string scratchModule(const std::string& name, const std::string& source) {
+  std::string dir = kTestBin + "/scratch_" + name;
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  std::ofstream(dir + "/" + name + ".c") << source;
+  return dir;
+}
+
+TEST(Kxcc, CompilesFromAnyFolderAndTheModuleRuns) {
+  std::string dir = scratchModule("greet", R"(#include <kx.h>
+static int32_t twice(int32_t n) { return n * 2; }
+int32_t _vcounter = 20;
+KX_MAIN {
+  _vcounter = twice(_vcounter) + 2;
+  _fdebuglog(__kxStrConcat(KX_STR("counter "), __kxStrFromInt(_vcounter)));
+}
+)");
+  // Relative paths, run from inside the scratch folder.
+  auto cc =
+      runProcess({"/bin/sh", "-c", "cd '" + dir + "' && " + kBin + "/kxcc greet.c -o greet.kxm"});
+  ASSERT_EQ(cc.status, 0) << cc.err;
+  auto run = runProcess({kBin + "/kxrun", dir + "/greet.kxm"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "onLog: counter 42\nonEnd: Program has ended\n");
+}
+
+TEST(Kxmod, RejectsRelocationsItCannotExpressAndNamesThem) {
+  std::string dir = scratchModule("pic", R"(#include <kx.h>
+extern int32_t elsewhere;
+KX_MAIN { _fdelay(elsewhere); }
+)");
+  auto cc = runProcess({kBin + "/kxcc", dir + "/pic.c", "-o", dir + "/pic.kxm", "-fpic"});
+  EXPECT_NE(cc.status, 0);
+  EXPECT_NE(cc.err.find("kxmod: unsupported relocation R_X86_64_"), std::string::npos) << cc.err;
+}
+
+TEST(Kxmod, NeedsAnEntryPoint) {
+  std::string dir = scratchModule("nomain", "int f(int x) { return x + 1; }\n");
+  auto cc = runProcess({kBin + "/kxcc", dir + "/nomain.c", "-o", dir + "/nomain.kxm"});
+  EXPECT_NE(cc.status, 0);
+  EXPECT_NE(cc.err.find("defines no __MAIN"), std::string::npos) << cc.err;
 }
 
 TEST(Standalone, RunsItsEmbeddedModule) {
