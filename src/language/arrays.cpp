@@ -12,21 +12,42 @@
 
 namespace kx {
 namespace {
+
 // Element byte offsets must fit a signed 32-bit word, as compiled code computes them.
 constexpr int64_t kMaxElements = INT32_MAX / 4;
+
+// Each store is preceded by a small header holding its element count. The size words cannot
+// tell it: compiled code stores the new upper bounds in them before a Dim, which first frees
+// the previous store.
+constexpr size_t kStoreHeader = 16;
+
+uint32_t* newStore(size_t count) {
+  auto* block = static_cast<uint8_t*>(trackedAlloc(kStoreHeader + 4 * count));
+  *reinterpret_cast<size_t*>(block) = count;
+  return reinterpret_cast<uint32_t*>(block + kStoreHeader);
+}
+
+void* storeBlock(uint32_t* elements) {
+  return reinterpret_cast<uint8_t*>(elements) - kStoreHeader;
+}
+
+size_t storeCount(uint32_t* elements) {
+  return *static_cast<size_t*>(storeBlock(elements));
+}
+
 }  // namespace
 
 void undimArray(Array array) {
   ArrayRecord* a = array.get();
   if (!a->data) return;
   uint32_t* elements = a->data.get();
-  const int32_t count = a->elementCount();
+  const size_t count = storeCount(elements);
   if (a->elementType == kFieldString) {
-    for (int32_t i = 0; i < count; ++i) releaseString(Str{elements[i]}.get());
+    for (size_t i = 0; i < count; ++i) releaseString(Str{elements[i]}.get());
   } else if (a->elementType == kFieldObject) {
-    for (int32_t i = 0; i < count; ++i) objRelease(Obj{elements[i]});
+    for (size_t i = 0; i < count; ++i) objRelease(Obj{elements[i]});
   }
-  trackedFree(elements);
+  trackedFree(storeBlock(elements));
   a->data = {};
 }
 
@@ -44,8 +65,7 @@ void dimArray(Array array) {
   }
   if (!products.empty()) std::memcpy(sizes, products.data(), sizeof(int32_t) * products.size());
   const size_t count = products.empty() ? 0 : static_cast<size_t>(products.back());
-  // An empty array still gets a store, so that it reads as dimensioned.
-  a->data = Ptr32<uint32_t>::of(static_cast<uint32_t*>(trackedAlloc(4 * (count ? count : 1))));
+  a->data = Ptr32<uint32_t>::of(newStore(count));
 }
 
 void arrayBoundsEx() {

@@ -17,6 +17,7 @@ struct ArrayRecord {
   int32_t dims;
 
   int32_t* sizes() { return reinterpret_cast<int32_t*>(this + 1); }
+  // After Dim, until compiled code stores new bounds.
   int32_t elementCount() { return dims > 0 ? sizes()[dims - 1] : 0; }
 };
 static_assert(sizeof(ArrayRecord) == 12);
