@@ -6,6 +6,7 @@
 #include "host/timer.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "runtime/errors.h"
 #include "runtime/low_arena.h"
 #include "runtime/runtime.h"
@@ -56,6 +57,7 @@ void HostSystem::destroy(HostSystem* host) {
   gCurrent = nullptr;
   gDebugger = nullptr;
   delete host;
+  platform::shutdown();
 }
 
 void HostSystem::asyncPost(int message) {

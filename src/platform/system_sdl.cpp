@@ -1,0 +1,9 @@
+#include <SDL.h>
+
+#include "platform/system.h"
+
+namespace kx::platform {
+
+void shutdown() { SDL_Quit(); }
+
+}  // namespace kx::platform
