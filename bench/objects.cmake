@@ -1,0 +1,1 @@
+kx_add_benchmark(objects_bench ${CMAKE_CURRENT_LIST_DIR}/objects_bench.cpp)
