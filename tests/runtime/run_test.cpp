@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "language/strings.h"
@@ -58,7 +59,8 @@ TEST_P(Faults, BecomeRuntimeErrorsAndTheLibrariesStop) {
 INSTANTIATE_TEST_SUITE_P(Run, Faults,
                          testing::Values(FaultCase{"rt_divzero", "Integer divide by zero"},
                                          FaultCase{"rt_badpointer", "Illegal memory address"},
-                                         FaultCase{"rt_recurse", "Stack overflow!"}),
+                                         FaultCase{"rt_recurse", "Stack overflow!"},
+                                         FaultCase{"rt_illegal", "Illegal instruction"}),
                          [](const auto& info) { return std::string(info.param.module); });
 
 TEST(Run, AProgramRunsAgainAfterAFault) {
@@ -145,14 +147,15 @@ TEST(Run, FloatingPointSettingsHoldForTheRunAndAreRestoredAfter) {
                                 "onLog: sse rounding 0 masks 63", "onEnd: Program has ended"}));
 }
 
-TEST(Run, TimerCountsTicks) {
+TEST(Run, TimerTicksMatchTheTimeThatPassed) {
   RecordingDebugger d;
   runModule(modulePath("rt_timer"), d);
   auto ev = d.events();
   ASSERT_EQ(ev.size(), 2u);
-  int ticks = std::stoi(ev[0].substr(std::string("onLog: ticks ").size()));
-  EXPECT_GE(ticks, 6);
-  EXPECT_LE(ticks, 9);
+  int ticks = 0, ms = 0;
+  ASSERT_EQ(std::sscanf(ev[0].c_str(), "onLog: ticks %d ms %d", &ticks, &ms), 2) << ev[0];
+  EXPECT_GE(ticks, 6);  // every wait returned at least one tick
+  EXPECT_NEAR(ticks, ms * 60 / 1000, 2);
 }
 
 }  // namespace
