@@ -2,8 +2,12 @@
  * are logged as their bit patterns in hexadecimal so that they are compared exactly. */
 #include <kx.h>
 
-static void log_s(struct kxstr *s) { _fdebuglog(s); }
-static void log_i(int32_t n) { _fdebuglog(__kxStrFromInt(n)); }
+static void log_s(struct kxstr* s) {
+  _fdebuglog(s);
+}
+static void log_i(int32_t n) {
+  _fdebuglog(__kxStrFromInt(n));
+}
 static void log_f(float f) {
   union {
     float f;
@@ -12,7 +16,7 @@ static void log_f(float f) {
   u.f = f;
   _fdebuglog(_fhex(u.i));
 }
-static struct kxstr *bracket(struct kxstr *s) {
+static struct kxstr* bracket(struct kxstr* s) {
   return __kxStrConcat(__kxStrConcat(KX_STR("["), s), KX_STR("]"));
 }
 

@@ -1,0 +1,98 @@
+// The file commands through the real linker and run frame: a module run by kxrun in a fresh
+// directory writes, reads, lists, copies and deletes; data never closed reaches the disk; the
+// handle checks of debug mode end the program with their errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "support/run_module.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class FilesModule : public kxtest::TempDirTest {
+ protected:
+  // Runs the module with kxrun, the test's directory being the current directory.
+  kxtest::ProcessResult run(const char* module, bool debug = false) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::vector<std::string> argv = {"/usr/bin/env", "-C", dir_,
+                                     std::string(KX_BIN_DIR) + "/kxrun"};
+    if (debug) argv.push_back("--debug");
+    argv.push_back(kxtest::modulePath(module));
+    return kxtest::runProcess(argv);
+  }
+};
+
+TEST_F(FilesModule, WriteReadListAndManageFiles) {
+  kxtest::ProcessResult r = run("files_roundtrip", true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> got = lines(r.err);
+  const std::string cwd = std::filesystem::canonical(dir_).string();
+  const std::vector<std::string> before = {
+      "onLog: 30",                                      // FilePos after every write
+      "onLog: 30",                                      // FileSize
+      "onLog: 1",     "onLog: 2",          "onLog: 0",  // FileType of a file, a directory, nothing
+      "onLog: 255",   "onLog: 65535",      "onLog: -2",   "onLog: 1.500000",
+      "onLog: s:abc", "onLog: s:line one",
+      "onLog: 0",                                       // Eof before the empty last line
+      "onLog: s:",                                      // the empty line
+      "onLog: 1",                                       // Eof at the end
+      "onLog: 0",                                       // SeekFile reports the sticky error
+      "onLog: 3",                                       // but moved
+      "onLog: 0",                                       // ReadInt in the error state
+      "onLog: 1",     "onLog: -2",         "onLog: 7",  // OpenFile: seek, read, overwrite, read
+                                                        // back
+      "onLog: 0",     "onLog: 0",                       // ReadFile and OpenFile of a missing file
+      "onLog: 30",    "onLog: 30",                      // FileSize of the copy and of a wildcard
+      "onLog: 1",     "onLog: s:.",        "onLog: s:..", "onLog: s:",  // the empty directory
+      "onLog: 1",
+  };
+  const std::set<std::string> listing = {"onLog: s:.", "onLog: s:..", "onLog: s:all.bin",
+                                         "onLog: s:copy.bin", "onLog: s:empty"};
+  const std::vector<std::string> after = {
+      "onLog: s:",
+      "onLog: 0",  // ReadDir of a missing directory
+      "onLog: 0",  // the copy deleted
+      "onLog: 2",  // DeleteDir of a directory that holds files does nothing
+      "onLog: 0",  // the empty one is gone
+      "onLog: s:" + cwd, "onLog: s:" + cwd + "/data", "onEnd: Program has ended",
+  };
+  ASSERT_EQ(got.size(), before.size() + listing.size() + after.size()) << r.err;
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + before.size()), before);
+  auto listed = got.begin() + static_cast<long>(before.size());
+  EXPECT_EQ(std::set<std::string>(listed, listed + static_cast<long>(listing.size())), listing);
+  EXPECT_EQ(std::vector<std::string>(listed + static_cast<long>(listing.size()), got.end()), after);
+
+  // The file as the commands laid it out, with the overwritten int.
+  EXPECT_EQ(kxtest::readFileBytes(path("data/all.bin")),
+            (kxtest::Bytes{0xFF, 0xFF, 0xFF, 7,   0,   0,   0,   0x00, 0x00, 0xC0,
+                           0x3F, 3,    0,    0,   0,   'a', 'b', 'c',  'l',  'i',
+                           'n',  'e',  ' ',  'o', 'n', 'e', 13,  10,   13,   10}));
+  // Written, never closed, and on the disk once the program has ended.
+  EXPECT_EQ(kxtest::readFileBytes(path("unclosed.txt")),
+            (kxtest::Bytes{'k', 'e', 'p', 't', 13, 10, 3, 0, 0, 0, 'x', 'y', 'z'}));
+}
+
+TEST_F(FilesModule, ClosedHandlesAreErrorsInDebugMode) {
+  kxtest::ProcessResult file = run("files_closed_file", true);
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(lines(file.err),
+            (std::vector<std::string>{"onLog: closed", "onError: File does not exist"}));
+  kxtest::ProcessResult dir = run("files_closed_dir", true);
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_EQ(lines(dir.err),
+            (std::vector<std::string>{"onLog: closed", "onError: Directory does not exist"}));
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+/* A stream handle used after CloseFile: an error in debug mode. */
+#include <kx.h>
+
+KX_MAIN {
+  int32_t f = _fwritefile(KX_STR("closed.bin"));
+  _fclosefile(f);
+  _fclosefile(12345); /* never an error */
+  _fdebuglog(KX_STR("closed"));
+  _fwritebyte(f, 1);
+  _fdebuglog(KX_STR("not reached"));
+}
