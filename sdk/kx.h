@@ -9,6 +9,11 @@
  *
  * Strings: a string argument belongs to the command from the call on, and a string result
  * belongs to the caller, who passes it on or releases it with __kxStrRelease.
+ *
+ * Objects: the objects of a type are kept on the type's list until deleted. A variable that
+ * keeps an object holds a reference to it: set it with KX_SET, which counts the references, and
+ * clear it with KX_SET(var, 0). A deleted object stays in memory while referenced, its fields
+ * gone; __kxObjFirst, __kxObjNext, __kxObjLast, __kxObjPrev and KX_FOR_EACH skip it.
  */
 #ifndef KX_H
 #define KX_H
@@ -42,7 +47,7 @@ struct kxobj {
   union kxword words[];
 };
 
-/* Type codes of fields, array elements and data entries. */
+/* Type codes of fields and array elements. */
 enum { KX_INT = 1, KX_FLOAT = 2, KX_STRING = 3, KX_OBJECT = 4 };
 
 /* A type descriptor: the used-list head, the free-list head (both laid out as object headers
