@@ -16,18 +16,18 @@ FileStream& stream(int32_t handle) {
   return *file;
 }
 
-int32_t open(Str name, FileStream::Mode mode) {
+int32_t openHandle(Str name, FileStream::Mode mode) {
   return handleOf(activeFileSystem().openFile(takeString(name), mode));
 }
 
 int32_t cmdOpenFile(Str name) {
-  return open(name, FileStream::Mode::ReadWrite);
+  return openHandle(name, FileStream::Mode::ReadWrite);
 }
 int32_t cmdReadFile(Str name) {
-  return open(name, FileStream::Mode::Read);
+  return openHandle(name, FileStream::Mode::Read);
 }
 int32_t cmdWriteFile(Str name) {
-  return open(name, FileStream::Mode::Write);
+  return openHandle(name, FileStream::Mode::Write);
 }
 
 void cmdCloseFile(int32_t file) {
