@@ -36,6 +36,9 @@ class Surface {
   // A surface of w x h pixels in the given format (depth 16, 24 or 32), its pixels zeroed. Null
   // when the size is not positive, the format is not one of those depths, or memory runs out.
   static std::unique_ptr<Surface> create(int w, int h, const PixelFormatDesc& format);
+  // A second surface over owner's pixels (same size, format and pitch) that leaves them to the
+  // owner, which must outlive it: the front and back buffers of a window share one surface.
+  static std::unique_ptr<Surface> shareOf(Surface& owner);
   ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
@@ -94,6 +97,7 @@ class Surface {
   int pitch_;
   uint8_t* pixels_;
   int locks_ = 0;
+  bool owns_ = true;  // false for a surface made by shareOf
 };
 
 }  // namespace kx::platform

@@ -1,0 +1,230 @@
+// Image decoding over FreeImage, and our own conversion of the decoded bitmap (1, 4, 8, 16, 24
+// or 32 bits, palettes and masks) into 32-bit pixels. FreeImage stores rows bottom-up with
+// blue, green, red byte order on this platform.
+#include "platform/image_decoder.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace kx::platform {
+namespace {
+
+void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
+
+void initFreeImage() {
+  static const bool once = [] {
+    FreeImage_Initialise(FALSE);
+    FreeImage_SetOutputMessage(quietMessages);
+    return true;
+  }();
+  (void)once;
+}
+
+ImageKind kindOf(FREE_IMAGE_FORMAT fif) {
+  switch (fif) {
+    case FIF_UNKNOWN:
+      return ImageKind::Unknown;
+    case FIF_BMP:
+      return ImageKind::Bmp;
+    case FIF_JPEG:
+      return ImageKind::Jpeg;
+    case FIF_PNG:
+      return ImageKind::Png;
+    default:
+      return ImageKind::Other;
+  }
+}
+
+FREE_IMAGE_FORMAT fifOf(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Bmp:
+      return FIF_BMP;
+    case ImageKind::Jpeg:
+      return FIF_JPEG;
+    case ImageKind::Png:
+      return FIF_PNG;
+    default:
+      return FIF_UNKNOWN;
+  }
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+ImageKind kindByName(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const size_t dot = base.find('.');
+  if (dot == std::string::npos) return ImageKind::Unknown;
+  const std::string ext = upper(base.substr(dot + 1));
+  if (ext == "BMP") return ImageKind::Bmp;
+  if (ext == "JPEG" || ext == "JPG" || ext == "JIF" || ext == "JFIF") return ImageKind::Jpeg;
+  if (ext == "PNG") return ImageKind::Png;
+  // Any other extension FreeImage knows names a type that is not decoded.
+  const std::string probe = "x." + ext;
+  return FreeImage_GetFIFFromFilename(probe.c_str()) != FIF_UNKNOWN ? ImageKind::Other
+                                                                    : ImageKind::Unknown;
+}
+
+struct Bitmap {
+  FIBITMAP* dib = nullptr;
+  explicit Bitmap(FIBITMAP* d) : dib(d) {}
+  ~Bitmap() {
+    if (dib) FreeImage_Unload(dib);
+  }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+};
+
+struct Memory {
+  FIMEMORY* mem;
+  Memory(const uint8_t* data, size_t size)
+      : mem(FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))) {}
+  ~Memory() {
+    if (mem) FreeImage_CloseMemory(mem);
+  }
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
+};
+
+inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return (r << 16) | (g << 8) | b;
+}
+
+// Position and width of a channel mask.
+struct MaskBits {
+  int pos = 0;
+  int width = 0;
+  explicit MaskBits(uint32_t m) {
+    if (!m) return;
+    pos = __builtin_ctz(m);
+    for (m >>= pos; m & 1; m >>= 1) ++width;
+  }
+  // The channel's bits moved to the top of a byte (low bits not replicated).
+  uint32_t expand(uint32_t v) const {
+    if (!width) return 0;
+    uint32_t c = (v >> pos) & ((1u << width) - 1);
+    return width >= 8 ? c >> (width - 8) : c << (8 - width);
+  }
+};
+
+// Converts one FIT_BITMAP into dst (same size). Returns false for a depth it cannot read.
+bool convert(FIBITMAP* dib, Surface& dst) {
+  const int w = dst.width(), h = dst.height();
+  const unsigned bpp = FreeImage_GetBPP(dib);
+  const RGBQUAD* pal = FreeImage_GetPalette(dib);
+  const unsigned palSize = pal ? FreeImage_GetColorsUsed(dib) : 0;
+  auto palette = [&](unsigned i) -> uint32_t {
+    if (i >= palSize) return 0;
+    return rgb(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
+  };
+  const MaskBits mr(FreeImage_GetRedMask(dib)), mg(FreeImage_GetGreenMask(dib)),
+      mb(FreeImage_GetBlueMask(dib));
+  for (int y = 0; y < h; ++y) {
+    const BYTE* s = FreeImage_GetScanLine(dib, h - 1 - y);
+    auto* d = reinterpret_cast<uint32_t*>(dst.row(y));
+    switch (bpp) {
+      case 1:
+        for (int x = 0; x < w; ++x) d[x] = palette((s[x >> 3] >> (7 - (x & 7))) & 1);
+        break;
+      case 4:
+        for (int x = 0; x < w; ++x) d[x] = palette((s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15);
+        break;
+      case 8:
+        for (int x = 0; x < w; ++x) d[x] = palette(s[x]);
+        break;
+      case 16:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = s[2 * x] | (s[2 * x + 1] << 8);
+          d[x] = rgb(mr.expand(v), mg.expand(v), mb.expand(v));
+        }
+        break;
+      case 24:
+        for (int x = 0; x < w; ++x, s += 3)
+          d[x] = rgb(s[FI_RGBA_RED], s[FI_RGBA_GREEN], s[FI_RGBA_BLUE]);
+        break;
+      case 32:
+        for (int x = 0; x < w; ++x, s += 4)
+          d[x] = rgb(s[FI_RGBA_RED], s[FI_RGBA_GREEN], s[FI_RGBA_BLUE]);
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& name) {
+  initFreeImage();
+  // The leading bytes, zero-padded to 16, so that every signature test reads defined memory.
+  uint8_t lead[16] = {};
+  std::memcpy(lead, data, std::min(size, sizeof lead));
+  ImageKind kind = ImageKind::Unknown;
+  if (size > 0) {
+    Memory m(lead, sizeof lead);
+    if (m.mem) kind = kindOf(FreeImage_GetFileTypeFromMemory(m.mem, sizeof lead));
+  }
+  return kind != ImageKind::Unknown ? kind : kindByName(name);
+}
+
+std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
+  if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
+  const FREE_IMAGE_FORMAT fif = fifOf(recogniseImage(data, size, name));
+  if (fif == FIF_UNKNOWN) return nullptr;
+
+  // Refuse absurd sizes from the header before any pixel memory is asked for.
+  {
+    Memory m(data, size);
+    if (!m.mem) return nullptr;
+    Bitmap head(FreeImage_LoadFromMemory(fif, m.mem, FIF_LOAD_NOPIXELS));
+    if (!head.dib) return nullptr;
+    const int64_t w = FreeImage_GetWidth(head.dib), h = FreeImage_GetHeight(head.dib);
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+      return nullptr;
+  }
+
+  Memory m(data, size);
+  if (!m.mem) return nullptr;
+  Bitmap bmp(FreeImage_LoadFromMemory(fif, m.mem, 0));
+  if (!bmp.dib || !FreeImage_HasPixels(bmp.dib)) return nullptr;
+  if (FreeImage_GetImageType(bmp.dib) != FIT_BITMAP) {
+    // 16-bit-per-channel and grey images: brought to standard 8-bit channels first.
+    FIBITMAP* std = FreeImage_ConvertToType(bmp.dib, FIT_BITMAP, TRUE);
+    if (!std) return nullptr;
+    FreeImage_Unload(bmp.dib);
+    bmp.dib = std;
+  }
+  const int64_t w = FreeImage_GetWidth(bmp.dib), h = FreeImage_GetHeight(bmp.dib);
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+    return nullptr;
+  auto surface = Surface::create(static_cast<int>(w), static_cast<int>(h), kFormat32);
+  if (!surface || !convert(bmp.dib, *surface)) return nullptr;
+  return surface;
+}
+
+std::unique_ptr<Surface> decodeImageFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > 0x7FFFFFFF) break;  // beyond any image we decode
+  }
+  const bool failed = std::ferror(f) != 0;  // a directory, or a read error
+  std::fclose(f);
+  if (failed) return nullptr;
+  return decodeImage(bytes.data(), bytes.size(), path);
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,34 @@
+// Image file decoding over FreeImage: the type is recognised from the leading bytes, else from
+// the name's extension; only BMP, JPEG and PNG are decoded, into a 32-bit surface (r 0xFF0000,
+// g 0xFF00, b 0xFF, no alpha) that keeps every colour of the decoded bitmap. Alpha is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace kx::platform {
+
+enum class ImageKind { Unknown, Bmp, Jpeg, Png, Other };
+
+// Recognises an image from its first bytes (at most 16 are looked at) and, when they say
+// nothing, from the text after the first "." of the name's last path component (BMP; JPEG, JPG,
+// JIF, JFIF; PNG; any other name FreeImage knows gives Other).
+ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& name);
+
+// Decodes an image held in memory; name supplies the extension. Null for any type other than
+// BMP, JPEG and PNG, for a failed decode and for images beyond kMaxImagePixels.
+std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name);
+
+// Reads and decodes a file; null if it cannot be read or decoded.
+std::unique_ptr<Surface> decodeImageFile(const std::string& path);
+
+// Images larger than this many pixels (or wider or higher than kMaxImageSide) are refused
+// before their pixels are decoded.
+inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
+inline constexpr int kMaxImageSide = 32768;
+
+}  // namespace kx::platform

@@ -1,0 +1,267 @@
+// Display surfaces: allocation, raw pixel access, fills, copies with and without a colour key,
+// and the one-pixel line. Rows are padded to a multiple of 4 bytes and 32-byte aligned.
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace kx::platform {
+namespace {
+
+int channelWidth(uint32_t mask) {
+  if (!mask) return 0;
+  int n = 0;
+  mask >>= __builtin_ctz(mask);
+  while (mask & 1) ++n, mask >>= 1;
+  return n;
+}
+
+bool validFormat(const PixelFormatDesc& f) {
+  if (f.depth != 16 && f.depth != 24 && f.depth != 32) return false;
+  const uint64_t limit = (uint64_t{1} << f.depth) - 1;
+  for (uint32_t m : {f.r, f.g, f.b, f.a}) {
+    if (m > limit || channelWidth(m) > 8) return false;
+  }
+  return true;
+}
+
+bool clipTo(SurfaceRect& r, int w, int h) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, w);
+  r.bottom = std::min(r.bottom, h);
+  return r.left < r.right && r.top < r.bottom;
+}
+
+inline uint32_t load24(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (uint32_t{p[2]} << 16);
+}
+inline void store24(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// Copies one row of n pixels leaving out those equal to key. Written as a select of every
+// destination pixel so that the compiler turns it into vector compares and blends.
+template <class T>
+void keyedRow(const T* __restrict s, T* __restrict d, int n, T key) {
+  for (int i = 0; i < n; ++i) {
+    const T v = s[i];
+    d[i] = v != key ? v : d[i];
+  }
+}
+
+void keyedRow24(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
+  for (int i = 0; i < n; ++i, s += 3, d += 3) {
+    uint32_t v = load24(s);
+    if (v != key) store24(d, v);
+  }
+}
+
+// Floor division for a positive divisor.
+inline int64_t floorDiv(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+}  // namespace
+
+const PixelFormatDesc& formatForDepth(int depth) {
+  if (depth == 16) return kFormat16;
+  if (depth == 24) return kFormat24;
+  return kFormat32;
+}
+
+bool operator==(const PixelFormatDesc& x, const PixelFormatDesc& y) {
+  return x.depth == y.depth && x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
+
+Surface::Surface(int w, int h, const PixelFormatDesc& format, int pitch, uint8_t* pixels)
+    : width_(w),
+      height_(h),
+      format_(format),
+      bytes_(format.depth / 8),
+      pitch_(pitch),
+      pixels_(pixels) {}
+
+Surface::~Surface() {
+  if (owns_) std::free(pixels_);
+}
+
+std::unique_ptr<Surface> Surface::shareOf(Surface& owner) {
+  std::unique_ptr<Surface> s(
+      new Surface(owner.width_, owner.height_, owner.format_, owner.pitch_, owner.pixels_));
+  s->owns_ = false;
+  return s;
+}
+
+std::unique_ptr<Surface> Surface::create(int w, int h, const PixelFormatDesc& format) {
+  if (w <= 0 || h <= 0 || !validFormat(format)) return nullptr;
+  const int64_t pitch = (int64_t{w} * (format.depth / 8) + 3) & ~int64_t{3};
+  const int64_t bytes = pitch * h;
+  // Keep pitch arithmetic inside int and refuse sizes no display could use.
+  if (pitch > (1 << 30) || bytes > (int64_t{1} << 32)) return nullptr;
+  const size_t alloc = (static_cast<size_t>(bytes) + 31) & ~size_t{31};
+  auto* pixels = static_cast<uint8_t*>(std::aligned_alloc(32, alloc));
+  if (!pixels) return nullptr;
+  std::memset(pixels, 0, alloc);
+  return std::unique_ptr<Surface>(new Surface(w, h, format, static_cast<int>(pitch), pixels));
+}
+
+uint8_t* Surface::lock(int& pitch) {
+  ++locks_;
+  pitch = pitch_;
+  return pixels_;
+}
+
+void Surface::unlock() {
+  if (locks_ > 0) --locks_;
+}
+
+uint32_t Surface::get(int x, int y) const {
+  const uint8_t* p = row(y) + x * bytes_;
+  switch (bytes_) {
+    case 2:
+      return p[0] | (p[1] << 8);
+    case 3:
+      return load24(p);
+    default: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+  }
+}
+
+void Surface::set(int x, int y, uint32_t native) {
+  uint8_t* p = row(y) + x * bytes_;
+  switch (bytes_) {
+    case 2: {
+      auto v = static_cast<uint16_t>(native);
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    case 3:
+      store24(p, native);
+      break;
+    default:
+      std::memcpy(p, &native, 4);
+      break;
+  }
+}
+
+void Surface::fill(SurfaceRect r, uint32_t native) {
+  if (!clipTo(r, width_, height_)) return;
+  const int n = r.right - r.left;
+  for (int y = r.top; y < r.bottom; ++y) {
+    uint8_t* p = row(y) + r.left * bytes_;
+    switch (bytes_) {
+      case 2:
+        std::fill_n(reinterpret_cast<uint16_t*>(p), n, static_cast<uint16_t>(native));
+        break;
+      case 3:
+        for (int i = 0; i < n; ++i) store24(p + 3 * i, native);
+        break;
+      default:
+        std::fill_n(reinterpret_cast<uint32_t*>(p), n, native);
+        break;
+    }
+  }
+}
+
+void Surface::copy(const Surface& src, int sx, int sy, int w, int h, int dx, int dy) {
+  if (w <= 0 || h <= 0) return;
+  const size_t rowBytes = static_cast<size_t>(w) * bytes_;
+  if (src.pixels_ == pixels_ && dy > sy) {
+    // Overlapping downward copy on one surface: go bottom-up so no source row is overwritten
+    // before it is read; memmove handles overlap within a row.
+    for (int y = h - 1; y >= 0; --y)
+      std::memmove(row(dy + y) + dx * bytes_, src.row(sy + y) + sx * bytes_, rowBytes);
+    return;
+  }
+  for (int y = 0; y < h; ++y)
+    std::memmove(row(dy + y) + dx * bytes_, src.row(sy + y) + sx * bytes_, rowBytes);
+}
+
+void Surface::copyKeyed(const Surface& src, int sx, int sy, int w, int h, int dx, int dy,
+                        uint32_t key) {
+  if (w <= 0 || h <= 0) return;
+  if (src.pixels_ == pixels_) {
+    // Reading and writing one surface: take the source aside first.
+    auto tmp = Surface::create(w, h, format_);
+    if (!tmp) return;
+    tmp->copy(src, sx, sy, w, h, 0, 0);
+    copyKeyed(*tmp, 0, 0, w, h, dx, dy, key);
+    return;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = src.row(sy + y) + sx * bytes_;
+    uint8_t* d = row(dy + y) + dx * bytes_;
+    switch (bytes_) {
+      case 2:
+        keyedRow(reinterpret_cast<const uint16_t*>(s), reinterpret_cast<uint16_t*>(d), w,
+                 static_cast<uint16_t>(key));
+        break;
+      case 3:
+        keyedRow24(s, d, w, key);
+        break;
+      default:
+        keyedRow(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w, key);
+        break;
+    }
+  }
+}
+
+void Surface::line(int x1, int y1, int x2, int y2, SurfaceRect clip, uint32_t native) {
+  if (!clipTo(clip, width_, height_)) return;
+  const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx == 0 && ady == 0) return;
+  // Every pixel is chosen from the exact line, independent of the drawing direction: along the
+  // major axis each step lights the pixel nearest the line, a tie going to the smaller minor
+  // coordinate. Steps run from the start point up to, not including, the end point.
+  const bool xMajor = adx >= ady;
+  const int64_t steps = xMajor ? adx : ady;
+  const int64_t major0 = xMajor ? x1 : y1;
+  const int64_t minor0 = xMajor ? y1 : x1;
+  const int64_t dmaj = xMajor ? dx : dy;
+  const int64_t dmin = xMajor ? dy : dx;
+  const int64_t dir = dmaj < 0 ? -1 : 1;
+  const int64_t lo = xMajor ? clip.left : clip.top, hi = xMajor ? clip.right : clip.bottom;
+  const int64_t mlo = xMajor ? clip.top : clip.left, mhi = xMajor ? clip.bottom : clip.right;
+  // Only the steps whose major coordinate lies inside the clip are visited.
+  int64_t first = 0, last = steps - 1;
+  if (dir > 0) {
+    first = std::max(first, lo - major0);
+    last = std::min(last, hi - 1 - major0);
+  } else {
+    first = std::max(first, major0 - (hi - 1));
+    last = std::min(last, major0 - lo);
+  }
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t maj = major0 + dir * i;
+    // minor = minor0 + i * dmin / steps, rounded half down: ceil(t - 1/2).
+    const int64_t num = 2 * (minor0 * steps + i * dmin) - steps;
+    const int64_t min = -floorDiv(-num, 2 * steps);
+    if (min < mlo || min >= mhi) continue;
+    if (xMajor)
+      set(static_cast<int>(maj), static_cast<int>(min), native);
+    else
+      set(static_cast<int>(min), static_cast<int>(maj), native);
+  }
+}
+
+std::unique_ptr<Surface> Surface::duplicate() const {
+  auto copy = Surface::create(width_, height_, format_);
+  if (copy) copy->copyAll(*this);
+  return copy;
+}
+
+void Surface::copyAll(const Surface& other) {
+  if (other.width_ != width_ || other.height_ != height_ || !(other.format_ == format_)) return;
+  std::memcpy(pixels_, other.pixels_, static_cast<size_t>(pitch_) * height_);
+}
+
+}  // namespace kx::platform

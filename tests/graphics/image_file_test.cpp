@@ -1,0 +1,272 @@
+// Image files: BMP files of every depth written here, shipped PNG, JPEG and TGA fixtures and
+// images installed by Debian packages decode (or are refused) as they should; BMP saving writes
+// the exact layout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "graphics/canvas.h"
+#include "graphics/image_file.h"
+#include "graphics/pixels_support.h"
+#include "platform/image_decoder.h"
+
+namespace fs = std::filesystem;
+namespace platform = kx::platform;
+using platform::ImageKind;
+
+namespace {
+
+const std::string kFixtures = KX_PIXEL_FIXTURES;
+
+fs::path tempDir() {
+  fs::path d = fs::temp_directory_path() / ("kx_pixels_" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  return d;
+}
+
+std::vector<uint8_t> readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+// A BMP file of the given depth holding pixels (rows top first, 0xRRGGBB). Depths 1, 4 and 8
+// use a palette of the distinct colours; topDown stores a negative height.
+std::vector<uint8_t> makeBmp(int bpp, bool topDown, const std::vector<std::vector<uint32_t>>& px) {
+  const int h = static_cast<int>(px.size()), w = static_cast<int>(px[0].size());
+  std::vector<uint32_t> palette;
+  if (bpp <= 8) {
+    for (auto& row : px)
+      for (uint32_t c : row)
+        if (std::find(palette.begin(), palette.end(), c) == palette.end()) palette.push_back(c);
+    palette.resize(size_t{1} << bpp, 0);
+  }
+  const int rowSize = ((w * bpp + 31) / 32) * 4;
+  const int offset = 54 + static_cast<int>(palette.size()) * 4;
+  std::vector<uint8_t> b{'B', 'M'};
+  put32(b, offset + rowSize * h);
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, 40);
+  put32(b, w);
+  put32(b, static_cast<uint32_t>(topDown ? -h : h));
+  put16(b, 1);
+  put16(b, bpp);
+  put32(b, 0);
+  put32(b, rowSize * h);
+  put32(b, 2835);
+  put32(b, 2835);
+  put32(b, bpp <= 8 ? static_cast<uint32_t>(palette.size()) : 0);
+  put32(b, 0);
+  for (uint32_t c : palette) put32(b, c);  // blue, green, red, 0
+  for (int i = 0; i < h; ++i) {
+    const auto& row = px[topDown ? i : h - 1 - i];
+    std::vector<uint8_t> bytes(rowSize, 0);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = row[x];
+      if (bpp <= 8) {
+        const int idx =
+            static_cast<int>(std::find(palette.begin(), palette.end(), c) - palette.begin());
+        const int bit = x * bpp;
+        bytes[bit / 8] |= static_cast<uint8_t>(idx << (8 - bpp - bit % 8));
+      } else {
+        uint8_t* p = &bytes[x * bpp / 8];
+        p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
+      }
+    }
+    b.insert(b.end(), bytes.begin(), bytes.end());
+  }
+  return b;
+}
+
+void expectPixels(const platform::Surface& s, const std::vector<std::vector<uint32_t>>& px,
+                  const std::string& what) {
+  ASSERT_EQ(s.height(), static_cast<int>(px.size())) << what;
+  ASSERT_EQ(s.width(), static_cast<int>(px[0].size())) << what;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x)
+      EXPECT_EQ(s.get(x, y) & 0xFFFFFF, px[y][x]) << what << " at " << x << "," << y;
+}
+
+}  // namespace
+
+TEST(ImageFile, BmpEveryDepthBothRowOrders) {
+  const std::vector<std::vector<uint32_t>> two = {{0x000000, 0xFFFFFF, 0xFFFFFF},
+                                                  {0xFFFFFF, 0x000000, 0x000000}};
+  const std::vector<std::vector<uint32_t>> many = {
+      {0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x000000},
+      {0x808080, 0xFFFF00, 0x0A141E, 0xFFFFFF, 0xC0FFEE}};
+  const fs::path dir = tempDir();
+  struct Case {
+    int bpp;
+    const std::vector<std::vector<uint32_t>>* px;
+  };
+  for (Case k : {Case{1, &two}, Case{4, &many}, Case{8, &many}, Case{24, &many}, Case{32, &many}}) {
+    for (bool topDown : {false, true}) {
+      const std::string what = std::to_string(k.bpp) + (topDown ? " top-down" : " bottom-up");
+      const fs::path file = dir / ("pic" + std::to_string(k.bpp) + (topDown ? "t" : "b") + ".bmp");
+      writeAll(file, makeBmp(k.bpp, topDown, *k.px));
+      auto s = kx::loadImageSurface(file.string(), platform::kFormat32);
+      ASSERT_TRUE(s) << what;
+      expectPixels(*s, *k.px, what);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(ImageFile, PngAndJpegFixtures) {
+  // palette.png and alpha.png hold the same 4 x 2 picture, alpha.png with half alpha.
+  const std::vector<std::vector<uint32_t>> picture = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                                                      {0x000000, 0x808080, 0xFFFF00, 0x0A141E}};
+  for (const char* name : {"palette.png", "alpha.png"}) {
+    auto s = kx::loadImageSurface(kFixtures + "/" + name, platform::kFormat32);
+    ASSERT_TRUE(s) << name;
+    expectPixels(*s, picture, name);
+  }
+  auto grey = kx::loadImageSurface(kFixtures + "/grey.png", platform::kFormat32);
+  ASSERT_TRUE(grey);
+  expectPixels(*grey, {{0x000000, 0x404040, 0xC8C8C8}}, "grey.png");
+
+  auto jpeg = kx::loadImageSurface(kFixtures + "/solid.jpg", platform::kFormat32);
+  ASSERT_TRUE(jpeg);
+  ASSERT_EQ(jpeg->width(), 16);
+  ASSERT_EQ(jpeg->height(), 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t v = jpeg->get(x, y);
+      EXPECT_NEAR(static_cast<int>((v >> 16) & 0xFF), 0x33, 3);
+      EXPECT_NEAR(static_cast<int>((v >> 8) & 0xFF), 0x66, 3);
+      EXPECT_NEAR(static_cast<int>(v & 0xFF), 0xCC, 3);
+    }
+}
+
+TEST(ImageFile, ConvertedToTheFormatsPrecision) {
+  for (auto desc : {platform::kFormat16, platform::kFormat24}) {
+    auto s = kx::loadImageSurface(kFixtures + "/palette.png", desc);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->format().depth, desc.depth);
+    const kx::PixelFormat f(desc);
+    EXPECT_EQ(s->get(0, 0), f.toNative(0xFF0000));
+    EXPECT_EQ(s->get(3, 1), f.toNative(0x0A141E));
+    EXPECT_EQ(f.toARGB(s->get(1, 1)), desc.depth == 16 ? 0x808080u : 0x808080u);
+    EXPECT_EQ(f.toARGB(s->get(3, 0)), desc.depth == 16 ? 0xF8FCF8u : 0xFFFFFFu);
+  }
+}
+
+TEST(ImageFile, RefusedAndMissingFilesGiveNothing) {
+  const std::string cases[] = {
+      kFixtures + "/picture.tga",          // known by name, not decoded
+      kFixtures + "/nodot_unknown_bytes",  // no "." and unknown bytes
+      kFixtures + "/does_not_exist.png",
+      kFixtures,  // a directory
+  };
+  for (const std::string& file : cases)
+    EXPECT_FALSE(kx::loadImageSurface(file, platform::kFormat32)) << file;
+
+  // Truncated and corrupted copies of real images.
+  const fs::path dir = tempDir();
+  for (const char* name : {"palette.png", "solid.jpg"}) {
+    auto bytes = readAll(kFixtures + "/" + name);
+    for (size_t cut : {size_t{1}, size_t{8}, bytes.size() / 2}) {
+      std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+      writeAll(dir / name, part);
+      EXPECT_FALSE(kx::loadImageSurface((dir / name).string(), platform::kFormat32))
+          << name << " cut at " << cut;
+    }
+  }
+  auto bmp = makeBmp(24, false, {{0x123456}});
+  bmp[18] = 0xFF, bmp[19] = 0xFF, bmp[20] = 0xFF, bmp[21] = 0x7F;  // absurd width
+  writeAll(dir / "huge.bmp", bmp);
+  EXPECT_FALSE(kx::loadImageSurface((dir / "huge.bmp").string(), platform::kFormat32));
+  fs::remove_all(dir);
+}
+
+TEST(ImageFile, RecognisedByBytesThenByName) {
+  const auto png = readAll(kFixtures + "/palette.png");
+  const uint8_t junk[] = "no known signature here";
+  struct Case {
+    const uint8_t* data;
+    size_t size;
+    std::string name;
+    ImageKind kind;
+  };
+  const Case cases[] = {
+      {png.data(), png.size(), "p", ImageKind::Png},  // short name: the bytes decide
+      {png.data(), png.size(), "picture.bmp", ImageKind::Png},
+      {junk, sizeof junk, "x.BMP", ImageKind::Bmp},
+      {junk, sizeof junk, "dir/x.Jpeg", ImageKind::Jpeg},
+      {junk, sizeof junk, "x.jfif", ImageKind::Jpeg},
+      {junk, sizeof junk, "x.png", ImageKind::Png},
+      {junk, sizeof junk, "x.tga", ImageKind::Other},
+      {junk, sizeof junk, "x.png.bak", ImageKind::Unknown},  // the text after the first "."
+      {junk, sizeof junk, "some.dir/file", ImageKind::Unknown},
+      {junk, sizeof junk, "noext", ImageKind::Unknown},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(platform::recogniseImage(k.data, k.size, k.name), k.kind) << k.name;
+
+  // A PNG under a short name with no extension still loads.
+  const fs::path dir = tempDir();
+  writeAll(dir / "p", png);
+  EXPECT_TRUE(kx::loadImageSurface((dir / "p").string(), platform::kFormat32));
+  fs::remove_all(dir);
+}
+
+TEST(ImageFile, ImagesInstalledOnThisMachine) {
+  const std::string logo = "/usr/share/pixmaps/debian-logo.png";
+  if (!fs::exists(logo)) GTEST_SKIP() << logo << " is not installed";
+  auto s = kx::loadImageSurface(logo, platform::kFormat32);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->width(), 48);
+  EXPECT_EQ(s->height(), 48);
+  EXPECT_EQ(s->get(20, 20) & 0xFFFFFF, 0xA80030u);  // the logo's red, alpha dropped
+}
+
+TEST(ImageFile, SaveBufferLayout) {
+  const fs::path dir = tempDir();
+  auto one = kxtest::makeCanvas(1, 1);
+  one->surface().set(0, 0, 0x123456);
+  ASSERT_TRUE(kx::saveCanvasBmp(*one, (dir / "one.bmp").string()));
+  const std::vector<uint8_t> expected = {
+      'B',  'M',  58,   0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40,   0,    0,    0, 1, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,
+      0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  // information header
+      0x56, 0x34, 0x12, 0};  // blue, green, red, padding
+  EXPECT_EQ(readAll(dir / "one.bmp"), expected);
+
+  // A 16-bit canvas saves its colours as stored, rows bottom-up, and loads back the same.
+  auto c = kxtest::makeCanvas(3, 2, platform::kFormat16);
+  c->setOrigin(1, 1);
+  c->setViewport({0, 0, 1, 1});
+  const uint32_t colours[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x808080, 0x102030}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) c->surface().set(x, y, c->format().toNative(colours[y][x]));
+  ASSERT_TRUE(kx::saveCanvasBmp(*c, (dir / "c.bmp").string()));
+  const auto bytes = readAll(dir / "c.bmp");
+  ASSERT_EQ(bytes.size(), 54u + 2 * 12);
+  EXPECT_EQ(bytes[54], 0xF8);  // bottom row first: white as 5-6-5 stores it
+  EXPECT_EQ(bytes[55], 0xFC);
+  auto back = kx::loadImageSurface((dir / "c.bmp").string(), platform::kFormat16);
+  ASSERT_TRUE(back);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(back->get(x, y), c->surface().get(x, y));
+
+  EXPECT_FALSE(kx::saveCanvasBmp(*c, (dir / "missing_dir" / "x.bmp").string()));
+  fs::remove_all(dir);
+}
