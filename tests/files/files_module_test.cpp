@@ -40,22 +40,35 @@ TEST_F(FilesModule, WriteReadListAndManageFiles) {
   std::vector<std::string> got = lines(r.err);
   const std::string cwd = std::filesystem::canonical(dir_).string();
   const std::vector<std::string> before = {
-      "onLog: 30",                                      // FilePos after every write
-      "onLog: 30",                                      // FileSize
-      "onLog: 1",     "onLog: 2",          "onLog: 0",  // FileType of a file, a directory, nothing
-      "onLog: 255",   "onLog: 65535",      "onLog: -2",   "onLog: 1.500000",
-      "onLog: s:abc", "onLog: s:line one",
-      "onLog: 0",                                       // Eof before the empty last line
-      "onLog: s:",                                      // the empty line
-      "onLog: 1",                                       // Eof at the end
-      "onLog: 0",                                       // SeekFile reports the sticky error
-      "onLog: 3",                                       // but moved
-      "onLog: 0",                                       // ReadInt in the error state
-      "onLog: 1",     "onLog: -2",         "onLog: 7",  // OpenFile: seek, read, overwrite, read
-                                                        // back
-      "onLog: 0",     "onLog: 0",                       // ReadFile and OpenFile of a missing file
-      "onLog: 30",    "onLog: 30",                      // FileSize of the copy and of a wildcard
-      "onLog: 1",     "onLog: s:.",        "onLog: s:..", "onLog: s:",  // the empty directory
+      "onLog: 30",  // FilePos after every write
+      "onLog: 30",  // FileSize
+      "onLog: 1",
+      "onLog: 2",
+      "onLog: 0",  // FileType of a file, a directory, nothing
+      "onLog: 255",
+      "onLog: 65535",
+      "onLog: -2",
+      "onLog: 1.500000",
+      "onLog: s:abc",
+      "onLog: s:line one",
+      "onLog: 0",   // Eof before the empty last line
+      "onLog: s:",  // the empty line
+      "onLog: 1",   // Eof at the end
+      "onLog: 0",   // SeekFile reports the sticky error
+      "onLog: 3",   // but moved
+      "onLog: 0",   // ReadInt in the error state
+      "onLog: 1",
+      "onLog: -2",
+      "onLog: 7",  // OpenFile: seek, read, overwrite, read
+                   // back
+      "onLog: 0",
+      "onLog: 0",  // ReadFile and OpenFile of a missing file
+      "onLog: 30",
+      "onLog: 30",  // FileSize of the copy and of a wildcard
+      "onLog: 1",
+      "onLog: s:.",
+      "onLog: s:..",
+      "onLog: s:",  // the empty directory
       "onLog: 1",
   };
   const std::set<std::string> listing = {"onLog: s:.", "onLog: s:..", "onLog: s:all.bin",
