@@ -5,3 +5,14 @@ kx_add_test(graphics_pixels_test
   ${CMAKE_CURRENT_LIST_DIR}/image_file_test.cpp)
 target_compile_definitions(graphics_pixels_test PRIVATE
   KX_PIXEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+
+# The image fuzz target's entry, run over its seed corpus and cut-down copies of it in the normal
+# suite; the libFuzzer build itself is made only on request (clang).
+kx_add_test(graphics_image_corpus_test
+  ${CMAKE_CURRENT_LIST_DIR}/image_corpus_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fuzz/image_load_fuzz.cpp)
+target_compile_definitions(graphics_image_corpus_test PRIVATE
+  KX_IMAGE_CORPUS="${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus")
+if(KX_FUZZ)
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/fuzz ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+endif()
