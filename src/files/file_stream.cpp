@@ -89,9 +89,23 @@ std::string FileStream::readString() {
     failed_ = true;
     return text;
   }
-  // Read in chunks, so that memory follows what the file really holds and a length beyond the
-  // end of the file costs no more than the bytes that are there. Every byte of the record is
-  // consumed; only those before the first zero byte are kept.
+  // A long record is first measured against what the file holds: one that runs past the end
+  // consumes the rest of the file and fails without reading it into memory. (Short records
+  // skip the measuring, which would cost the stream its buffer.)
+  if (static_cast<size_t>(n) > kStringChunk) {
+    long here = std::ftell(stream_);
+    if (here >= 0 && std::fseek(stream_, 0, SEEK_END) == 0) {
+      long end = std::ftell(stream_);
+      if (end >= 0 && end - here < n) {
+        failed_ = true;  // the stream is left at the end of the file
+        return text;
+      }
+      std::fseek(stream_, here, SEEK_SET);
+    }
+  }
+  // Read in chunks, so that memory follows what the file really holds (streams that cannot be
+  // measured included). Every byte of the record is consumed; only those before the first zero
+  // byte are kept.
   char chunk[kStringChunk];
   size_t remaining = static_cast<size_t>(n);
   bool ended = false;

@@ -137,24 +137,43 @@ TEST_F(FileStreamTest, StringRecords) {
 }
 
 TEST_F(FileStreamTest, BadStringRecordsGiveEmptyAndTheError) {
+  Bytes bigFile(1 << 20, 'z');  // a megabyte without a zero byte
+  bigFile[0] = 0xFF;
+  bigFile[1] = 0xFF;
+  bigFile[2] = 0xFF;
+  bigFile[3] = 0x7F;
   struct Case {
     const char* what;
     Bytes bytes;
+    int32_t position;  // where the stream is left
   };
   const Case cases[] = {
-      {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}},
-      {"most negative length", {0, 0, 0, 0x80}},
-      {"huge length", {0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'}},
-      {"length beyond the end", {5, 0, 0, 0, 'a', 'b', 'c'}},
-      {"length cut short", {5, 0}},
-      {"long record cut short", {0x00, 0x00, 0x10, 0x00, 'x', 'y'}},
+      {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}, 4},
+      {"most negative length", {0, 0, 0, 0x80}, 4},
+      {"huge length", {0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b'}, 6},
+      {"huge length over a megabyte", bigFile, 1 << 20},
+      {"length beyond the end", {5, 0, 0, 0, 'a', 'b', 'c'}, 7},
+      {"length cut short", {5, 0}, 2},
+      {"long record cut short", {0x00, 0x00, 0x10, 0x00, 'x', 'y'}, 6},
   };
   for (const Case& c : cases) {
     FileStream* f = withBytes(c.bytes);
     EXPECT_EQ(f->readString(), "") << c.what;
     EXPECT_TRUE(f->failed()) << c.what;
+    EXPECT_EQ(f->position(), c.position) << c.what;
     fs_.closeFile(f);
   }
+  // Past the end after a seek, the position stays where it was.
+  FileStream* f = withBytes({0, 0, 2, 0, 'a'});
+  EXPECT_TRUE(f->seek(1));
+  EXPECT_EQ(f->readString(), "");  // length 0x61000200 from bytes 0 2 0 'a'
+  EXPECT_EQ(f->position(), 5);
+  fs_.closeFile(f);
+  FileStream* g = withBytes({0, 0, 2, 0, 'a'});
+  EXPECT_TRUE(g->seek(50));
+  EXPECT_EQ(g->readString(), "");
+  EXPECT_TRUE(g->failed());
+  EXPECT_EQ(g->position(), 50);
 }
 
 TEST_F(FileStreamTest, LongStringRecordReadsWhole) {
