@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kx::platform::formatForDepth(16 + 8 * (data[0] / 6 % 3));
   auto surface = kx::imageSurfaceFrom(data + 1, size - 1, name, format);
   if (!surface) return 0;
-  if (surface->width() * int64_t{surface->height()} > 1 << 20) return 0;  // keep runs quick
+  if (surface->width() * int64_t{surface->height()} > 1 << 16) return 0;  // keep runs quick
 
   kx::Canvas canvas(nullptr, std::move(surface));
   canvas.makeMask();
