@@ -28,7 +28,7 @@ std::unique_ptr<Surface> decodeImageFile(const std::string& path);
 
 // Images larger than this many pixels (or wider or higher than kMaxImageSide) are refused
 // before their pixels are decoded.
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
-inline constexpr int kMaxImageSide = 32768;
+inline constexpr int64_t kMaxImagePixels = int64_t{1} << 24;
+inline constexpr int kMaxImageSide = 16384;
 
 }  // namespace kx::platform
