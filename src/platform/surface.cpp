@@ -62,7 +62,7 @@ void keyedRow24(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
 }
 
 // Floor division for a positive divisor.
-inline int64_t floorDiv(int64_t a, int64_t b) {
+inline __int128 floorDiv(__int128 a, __int128 b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
@@ -243,8 +243,10 @@ void Surface::line(int x1, int y1, int x2, int y2, SurfaceRect clip, uint32_t na
   for (int64_t i = first; i <= last; ++i) {
     const int64_t maj = major0 + dir * i;
     // minor = minor0 + i * dmin / steps, rounded half down: ceil(t - 1/2).
-    const int64_t num = 2 * (minor0 * steps + i * dmin) - steps;
-    const int64_t min = -floorDiv(-num, 2 * steps);
+    // 128-bit: coordinates near the int range times a step count near 2^32 exceed 64 bits.
+    const __int128 num =
+        2 * (static_cast<__int128>(minor0) * steps + static_cast<__int128>(i) * dmin) - steps;
+    const int64_t min = static_cast<int64_t>(-floorDiv(-num, 2 * static_cast<__int128>(steps)));
     if (min < mlo || min >= mhi) continue;
     if (xMajor)
       set(static_cast<int>(maj), static_cast<int>(min), native);

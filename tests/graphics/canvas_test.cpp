@@ -148,6 +148,18 @@ TEST(Canvas, LinePixels) {
   }
 }
 
+TEST(Canvas, LineWithExtremeEndsDrawsOnlyItsVisiblePart) {
+  auto c = makeCanvas(20, 5);
+  c->line(INT32_MIN, 0, INT32_MAX, 3);  // y is 2 for every visible column
+  EXPECT_EQ(picture(*c),
+            (Rows{"....................", "....................", "####################",
+                  "....................", "...................."}));
+  auto d = makeCanvas(20, 5);
+  d->line(5, INT32_MAX, 5, INT32_MIN);
+  EXPECT_EQ(picture(*d)[0], ".....#..............");
+  EXPECT_EQ(picture(*d)[4], ".....#..............");
+}
+
 TEST(Canvas, LineDirectionSharesPixelsExceptEnds) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> d(-5, 25);
