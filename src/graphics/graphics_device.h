@@ -85,9 +85,8 @@ class GraphicsDevice final : public DisplayClient {
   // Change count of the front canvas last shown in the window.
   uint32_t presentedCount() const { return presentedCount_.load(); }
 
-  // Called from the repaint timer thread: true when the front canvas changed since it was last
-  // presented (the count is then taken as presented and the window is to be repainted).
-  bool takeRepaint();
+  // The repaint timer's check: shows the front canvas if it changed since it was last shown.
+  void repaintIfChanged();
 
   // DisplayClient.
   void paintWindow() override;
@@ -100,7 +99,8 @@ class GraphicsDevice final : public DisplayClient {
  private:
   GraphicsDevice(const DisplayRequest& req, const platform::PixelFormatDesc& format,
                  std::unique_ptr<platform::Display> display);
-  Canvas* wrap(std::unique_ptr<platform::Surface> surface);
+  void showFront();
+  void exchangeBuffers();
 
   DisplayRequest request_;
   platform::PixelFormatDesc format_;
@@ -111,8 +111,5 @@ class GraphicsDevice final : public DisplayClient {
   Font* defaultFont_ = nullptr;
   std::atomic<uint32_t> presentedCount_{0};
 };
-
-// The pixel format of a depth: 16 is 5-6-5, 24 and 32 are 8-8-8 with red highest, no alpha.
-platform::PixelFormatDesc pixelFormatForDepth(int depth);
 
 }  // namespace kx

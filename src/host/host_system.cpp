@@ -41,6 +41,7 @@ HostSystem* HostSystem::create(void* instance, Debugger* debugger, int32_t windo
     return nullptr;
   }
   auto* host = new HostSystem(instance, std::move(window));
+  host->drivers_ = platform::enumerateDisplays();
   lock.unlock();
   host->pump();
   lock.lock();
@@ -54,6 +55,7 @@ void HostSystem::destroy(HostSystem* host) {
   if (gCurrent.load() != host) return;
   for (Timer* t : host->timers_) lowDelete(t);
   host->timers_.clear();
+  if (host->graphics_) host->closeDisplay(host->graphics_);
   gCurrent = nullptr;
   gDebugger = nullptr;
   delete host;
@@ -89,6 +91,8 @@ void HostSystem::pump() {
         if (!paused_) pauseRequest();
       } else if (e.code == kMsgResume) {
         if (paused_) resumeRequest();
+      } else if (e.code == kMsgRepaint) {
+        repaintTick();
       }
       continue;
     }

@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/display.h"
 #include "platform/window.h"
 
 namespace kx {
@@ -17,6 +19,8 @@ namespace kx {
 class Debugger;
 class FileSystem;
 class Timer;
+class GraphicsDevice;
+class RepaintTimer;
 
 // Display states of the host window.
 enum class DisplayState { None = 0, ScaledWindow = 1, Window = 2, FullScreen = 3 };
@@ -37,6 +41,8 @@ class DisplayClient {
 constexpr int kMsgPause = 1025;
 constexpr int kMsgResume = 1026;
 constexpr int kMsgWake = 1027;
+// Posted by the window repaint timer: show the front canvas if it changed.
+constexpr int kMsgRepaint = 1028;
 
 class HostSystem {
  public:
@@ -92,6 +98,16 @@ class HostSystem {
   platform::Window& window() { return *window_; }
   void* instance() const { return instance_; }
 
+  // The display (host_display.cpp). openDisplay gives null when a display is open already or
+  // it cannot be opened; flags: bit 0 windowed, bit 1 scaled. present is Flip's work.
+  GraphicsDevice* openDisplay(int width, int height, int depth, int driver, int flags);
+  void closeDisplay(GraphicsDevice* device);
+  void present(bool vwait);
+  void saveWindow();
+  void restoreWindow();
+  GraphicsDevice* graphicsDevice() const { return graphics_; }
+  const std::vector<platform::DisplayInfo>& displayDrivers() const { return drivers_; }
+
   // Number of pumps so far (diagnostics and tests).
   uint64_t pumpCount() const { return pumps_; }
 
@@ -102,6 +118,7 @@ class HostSystem {
   void closeRequested();
   Debugger* detach();
   void endSteps();
+  void repaintTick();
 
   void* instance_;
   std::unique_ptr<platform::Window> window_;
@@ -113,6 +130,14 @@ class HostSystem {
   std::set<Timer*> timers_;
   FileSystem* fileSystem_ = nullptr;
   uint64_t pumps_ = 0;
+  GraphicsDevice* graphics_ = nullptr;
+  RepaintTimer* repaint_ = nullptr;
+  std::vector<platform::DisplayInfo> drivers_;
+  struct SavedWindow {
+    bool valid = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool resizable = false;
+  } savedWindow_;
 };
 
 }  // namespace kx

@@ -53,6 +53,18 @@ class Window {
   std::string title() const;
   uint32_t id() const;
 
+  // Display handling: the client area's size and the window's position in screen pixels, the
+  // sizing border, and desktop full screen on a display.
+  void setClientSize(int w, int h);
+  void clientSize(int& w, int& h) const;
+  void setPosition(int x, int y);
+  void position(int& x, int& y) const;
+  void setResizable(bool on);
+  bool resizable() const;
+  // Desktop full screen on the given display (0-based), or back to a window; false if refused.
+  bool setFullScreen(bool on, int displayIndex);
+  bool fullScreen() const;
+
   struct Impl;
   Impl& impl() { return *impl_; }
 

@@ -121,6 +121,28 @@ void Window::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, tit
 std::string Window::title() const { return SDL_GetWindowTitle(impl_->window); }
 uint32_t Window::id() const { return SDL_GetWindowID(impl_->window); }
 
+void Window::setClientSize(int w, int h) { SDL_SetWindowSize(impl_->window, w, h); }
+void Window::clientSize(int& w, int& h) const { SDL_GetWindowSize(impl_->window, &w, &h); }
+void Window::setPosition(int x, int y) { SDL_SetWindowPosition(impl_->window, x, y); }
+void Window::position(int& x, int& y) const { SDL_GetWindowPosition(impl_->window, &x, &y); }
+void Window::setResizable(bool on) {
+  SDL_SetWindowResizable(impl_->window, on ? SDL_TRUE : SDL_FALSE);
+}
+bool Window::resizable() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_RESIZABLE) != 0;
+}
+bool Window::setFullScreen(bool on, int displayIndex) {
+  if (on) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(displayIndex, &bounds) == 0)
+      SDL_SetWindowPosition(impl_->window, bounds.x, bounds.y);
+  }
+  return SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+bool Window::fullScreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 bool pollEvent(Event& e) {
   SDL_Event s;
   if (!SDL_PollEvent(&s)) return false;

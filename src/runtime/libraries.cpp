@@ -8,6 +8,7 @@ const std::vector<CommandLibrary*>& commandLibraries() {
       &mathLibrary(),
       &stringsLibrary(),
       &filesLibrary(),
+      &graphicsLibrary(),
   };
   return libs;
 }

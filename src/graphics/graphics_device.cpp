@@ -1,0 +1,166 @@
+// The GraphicsDevice: front and back canvases over the display's surfaces, the set of canvases
+// made on it, and the presentation of frames through the platform presenter.
+#include "graphics/graphics_device.h"
+
+#include <algorithm>
+
+#include "graphics/canvas.h"
+#include "graphics/image_file.h"
+#include "platform/display.h"
+#include "runtime/low_arena.h"
+
+namespace kx {
+
+GraphicsDevice::GraphicsDevice(const DisplayRequest& req, const platform::PixelFormatDesc& format,
+                               std::unique_ptr<platform::Display> display)
+    : request_(req), format_(format), display_(std::move(display)) {}
+
+std::unique_ptr<GraphicsDevice> GraphicsDevice::open(platform::Window& window,
+                                                     const DisplayRequest& req,
+                                                     std::string& error) {
+  if (req.width <= 0 || req.height <= 0) {
+    error = "the display size must be positive";
+    return nullptr;
+  }
+  if (!req.windowed && req.depth != 16 && req.depth != 24 && req.depth != 32) {
+    error = "unsupported depth " + std::to_string(req.depth);
+    return nullptr;
+  }
+  const platform::PixelFormatDesc& format =
+      req.windowed ? platform::kFormat32 : platform::formatForDepth(req.depth);
+  // The surfaces first: a size that cannot be had fails before the window is touched further.
+  auto frontSurface = platform::Surface::create(req.width, req.height, format);
+  if (!frontSurface) {
+    error = "cannot make a " + std::to_string(req.width) + " x " + std::to_string(req.height) +
+            " surface";
+    return nullptr;
+  }
+  auto backSurface = req.windowed ? platform::Surface::shareOf(*frontSurface)
+                                  : platform::Surface::create(req.width, req.height, format);
+  if (!backSurface) {
+    error = "cannot make the back buffer";
+    return nullptr;
+  }
+  platform::Presentation how = !req.windowed ? platform::Presentation::FullScreen
+                               : req.scaled  ? platform::Presentation::ScaledWindow
+                                             : platform::Presentation::Window;
+  auto display =
+      platform::Display::open(window, how, req.width, req.height, format, req.driver, error);
+  if (!display) return nullptr;
+
+  std::unique_ptr<GraphicsDevice> device(new GraphicsDevice(req, format, std::move(display)));
+  device->front_ = lowNew<Canvas>(device.get(), std::move(frontSurface));
+  device->back_ = lowNew<Canvas>(device.get(), std::move(backSurface));
+  device->back_->cls();
+  device->front_->cls();
+  device->showFront();
+  return device;
+}
+
+GraphicsDevice::~GraphicsDevice() {
+  // Fonts come first once they exist; then every canvas made on the device, then the buffers.
+  // In a window the back canvas only borrows the front's pixels, so it goes first.
+  for (Canvas* c : canvases_) lowDelete(c);
+  canvases_.clear();
+  lowDelete(back_);
+  lowDelete(front_);
+}
+
+Canvas* GraphicsDevice::createCanvas(int width, int height) {
+  auto surface = platform::Surface::create(width, height, format_);
+  if (!surface) return nullptr;
+  Canvas* c = lowNew<Canvas>(this, std::move(surface));
+  canvases_.insert(c);
+  c->cls();
+  return c;
+}
+
+Canvas* GraphicsDevice::loadCanvas(const std::string& file) {
+  auto surface = loadImageSurface(file, format_);
+  if (!surface) return nullptr;
+  Canvas* c = lowNew<Canvas>(this, std::move(surface));
+  canvases_.insert(c);
+  return c;
+}
+
+void GraphicsDevice::freeCanvas(Canvas* canvas) {
+  if (canvases_.erase(canvas)) lowDelete(canvas);
+}
+
+bool GraphicsDevice::isCanvas(const Canvas* canvas) const {
+  if (!canvas) return false;
+  if (canvas == front_ || canvas == back_) return true;
+  return canvases_.count(const_cast<Canvas*>(canvas)) != 0;
+}
+
+void GraphicsDevice::showFront() {
+  presentedCount_ = front_->changeCount();
+  display_->present(front_->surface(), false);
+}
+
+void GraphicsDevice::exchangeBuffers() {
+  platform::Surface& a = front_->surface();
+  platform::Surface& b = back_->surface();
+  const size_t rowBytes = static_cast<size_t>(a.width()) * a.bytesPerPixel();
+  for (int y = 0; y < a.height(); ++y) std::swap_ranges(a.row(y), a.row(y) + rowBytes, b.row(y));
+}
+
+void GraphicsDevice::flip(bool vwait) {
+  if (request_.windowed) {
+    front_->setChangeCount(back_->changeCount());
+    if (front_->changeCount() != presentedCount_) {
+      presentedCount_ = front_->changeCount();
+      display_->present(front_->surface(), vwait);
+    } else if (vwait) {
+      display_->waitVerticalBlank();
+    }
+    return;
+  }
+  // Full screen: the back buffer becomes the picture shown, and the buffers exchange their
+  // pixels so that the back buffer then holds the frame shown before.
+  display_->present(back_->surface(), vwait);
+  exchangeBuffers();
+  presentedCount_ = front_->changeCount();
+}
+
+void GraphicsDevice::waitVerticalBlank() {
+  display_->waitVerticalBlank();
+}
+
+int GraphicsDevice::scanLine() const {
+  return static_cast<int>(display_->refreshPhase() * front_->height());
+}
+
+int64_t GraphicsDevice::totalVideoMemory() const {
+  return 0;
+}
+int64_t GraphicsDevice::availableVideoMemory() const {
+  return 0;
+}
+
+int GraphicsDevice::refreshRate() const {
+  return display_->refreshRate();
+}
+
+void GraphicsDevice::repaintIfChanged() {
+  if (front_->changeCount() != presentedCount_) showFront();
+}
+
+void GraphicsDevice::paintWindow() {
+  showFront();
+}
+
+void GraphicsDevice::backupSurfaces() {
+  front_->backup();
+  if (!request_.windowed) back_->backup();
+  for (Canvas* c : canvases_) c->backup();
+}
+
+void GraphicsDevice::restoreSurfaces() {
+  front_->restore();
+  if (!request_.windowed) back_->restore();
+  for (Canvas* c : canvases_) c->restore();
+  showFront();
+}
+
+}  // namespace kx

@@ -1,0 +1,51 @@
+// The graphics command library: registration of the graphics texts in registry order, and the
+// start (a 400 x 300 window) and stop of the library.
+#include "graphics/device_commands.h"
+#include "graphics/graphics_state.h"
+#include "graphics/images.h"
+#include "runtime/libraries.h"
+
+namespace kx {
+namespace {
+
+class GraphicsLibrary final : public CommandLibrary {
+ public:
+  void link(const Register& reg) override {
+    linkDeviceCommands(reg);
+    linkBufferCommands(reg);
+    // SetFont (fonts) follows here once fonts exist.
+    linkDrawCommands(reg);
+    // Text and the font commands follow here once fonts exist.
+    linkImageCommands(reg);
+    // The console commands follow here once the console exists.
+  }
+
+  bool create(std::string& cause) override {
+    GraphicsState& st = graphicsState();
+    st.consoleLine = nullptr;
+    st.tformFilter = true;
+    st.selectedDriver = 0;
+    freeAllImages();
+    st.autoMidHandle = false;
+    if (!openGraphics(400, 300, 0, 0, 1, false)) {
+      cause = "cannot open the display";
+      return false;
+    }
+    return true;
+  }
+
+  void destroy() override {
+    freeAllImages();
+    freeConsoleLine();
+    closeGraphics();
+  }
+};
+
+}  // namespace
+
+CommandLibrary& graphicsLibrary() {
+  static GraphicsLibrary lib;
+  return lib;
+}
+
+}  // namespace kx

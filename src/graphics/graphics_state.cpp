@@ -1,0 +1,37 @@
+// The shared graphics state, the buffer check and SetBuffer.
+#include "graphics/graphics_state.h"
+
+#include "graphics/canvas.h"
+#include "graphics/graphics_device.h"
+#include "runtime/errors.h"
+#include "runtime/ptr32.h"
+#include "runtime/run_state.h"
+
+namespace kx {
+
+GraphicsState& graphicsState() {
+  static GraphicsState state;
+  return state;
+}
+
+Canvas* checkedBuffer(int32_t handle) {
+  GraphicsState& st = graphicsState();
+  if (handle == 0) return st.currentBuffer;
+  Canvas* c = fromHandle<Canvas>(handle);
+  if (debugMode() && !(st.device && st.device->isCanvas(c))) runtimeError("Buffer does not exist");
+  return c;
+}
+
+void setBuffer(Canvas* buffer) {
+  GraphicsState& st = graphicsState();
+  st.currentBuffer = buffer;
+  st.consoleX = 0;
+  st.consoleY = 0;
+  buffer->setOrigin(0, 0);
+  buffer->resetViewport();
+  buffer->setColour(st.colour);
+  buffer->setClsColour(st.clsColour);
+  buffer->setFont(st.font);
+}
+
+}  // namespace kx

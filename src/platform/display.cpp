@@ -1,0 +1,239 @@
+// Presentation over SDL2: renderer, streaming texture, placement of the canvas in the window,
+// vertical-blank pacing; and the display list with its modes.
+#include "platform/display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "platform/sdl_window.h"
+
+namespace kx::platform {
+namespace {
+
+constexpr int kDefaultRefresh = 60;
+
+// Resolutions every display offers: with desktop full screen scaling the canvas to fit, any of
+// them opens whatever the monitor's own modes are.
+constexpr struct {
+  int width, height;
+} kClassicSizes[] = {
+    {320, 240},    // quarter VGA
+    {400, 300},    // the runtime's default window
+    {512, 384},    //
+    {640, 400},    //
+    {640, 480},    // VGA
+    {800, 600},    // SVGA
+    {1024, 768},   // XGA
+    {1152, 864},   //
+    {1280, 960},   //
+    {1280, 1024},  // SXGA
+};
+
+constexpr int kDepths[] = {16, 24, 32};
+
+Uint32 sdlFormat(const PixelFormatDesc& f) {
+  return SDL_MasksToPixelFormatEnum(f.depth, f.r, f.g, f.b, f.a);
+}
+
+}  // namespace
+
+std::vector<DisplayInfo> enumerateDisplays() {
+  std::vector<DisplayInfo> out;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return out;
+  int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    DisplayInfo info;
+    const char* name = SDL_GetDisplayName(i);
+    info.name = name && *name ? name : "Display " + std::to_string(i + 1);
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(i, &desk) == 0) {
+      info.desktopWidth = desk.w;
+      info.desktopHeight = desk.h;
+      info.refreshRate = desk.refresh_rate;
+    }
+    // Resolutions: the classic sizes, then the display's own modes, each once, ascending.
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& s : kClassicSizes) sizes.emplace_back(s.width, s.height);
+    int m = SDL_GetNumDisplayModes(i);
+    for (int k = 0; k < m; ++k) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(i, k, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        sizes.emplace_back(mode.w, mode.h);
+    }
+    if (info.desktopWidth > 0) sizes.emplace_back(info.desktopWidth, info.desktopHeight);
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    for (auto [w, h] : sizes)
+      for (int d : kDepths) info.modes.push_back({w, h, d});
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+DeviceCaps deviceCaps(int depth) {
+  return DeviceCaps{depth == 32, true, true, true};
+}
+
+struct Display::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  bool vsyncOn = false;  // the renderer's vsync setting at the moment
+  SDL_Rect output{0, 0, 0, 0};
+  std::string rendererName;
+
+  ~Impl() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+  }
+};
+
+Display::Display(std::unique_ptr<Impl> impl, Presentation how, int refreshRate, bool vsync)
+    : impl_(std::move(impl)),
+      how_(how),
+      refreshRate_(refreshRate),
+      vsync_(vsync),
+      epoch_(std::chrono::steady_clock::now()),
+      period_(std::chrono::nanoseconds(1'000'000'000LL / refreshRate)) {}
+
+Display::~Display() = default;
+
+std::unique_ptr<Display> Display::open(Window& window, Presentation how, int width, int height,
+                                       const PixelFormatDesc& format, int displayIndex,
+                                       std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  impl->window = sdlWindow(window);
+  impl->width = width;
+  impl->height = height;
+  if (SDL_Renderer* old = SDL_GetRenderer(impl->window)) SDL_DestroyRenderer(old);
+  impl->renderer =
+      SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!impl->renderer) {
+    error = std::string("no renderer for the window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  bool vsync = false;
+  if (SDL_GetRendererInfo(impl->renderer, &info) == 0) {
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    impl->rendererName = info.name ? info.name : "";
+  }
+  impl->vsyncOn = vsync;
+  impl->texture = SDL_CreateTexture(impl->renderer, sdlFormat(format), SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+  if (!impl->texture) {
+    error = std::string("no texture for the display (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(impl->texture, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
+
+  int refresh = 0;
+  SDL_DisplayMode mode;
+  int shown = SDL_GetWindowDisplayIndex(impl->window);
+  if (shown < 0) shown = displayIndex;
+  if (SDL_GetDesktopDisplayMode(shown, &mode) == 0) refresh = mode.refresh_rate;
+  if (refresh <= 0) refresh = kDefaultRefresh;
+
+  // Start with a black client area.
+  SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(impl->renderer);
+  return std::unique_ptr<Display>(new Display(std::move(impl), how, refresh, vsync));
+}
+
+const char* Display::rendererName() const {
+  return impl_->rendererName.c_str();
+}
+
+void Display::outputRect(int& x, int& y, int& w, int& h) const {
+  x = impl_->output.x;
+  y = impl_->output.y;
+  w = impl_->output.w;
+  h = impl_->output.h;
+}
+
+void Display::present(const Surface& frame, bool vwait) {
+  Impl& d = *impl_;
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(d.renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) {
+    ow = d.width;
+    oh = d.height;
+  }
+  SDL_Rect src{0, 0, d.width, d.height};
+  SDL_Rect dst{0, 0, ow, oh};
+  switch (how_) {
+    case Presentation::Window:
+      // 1:1 from the top-left corner; a client area smaller than the canvas shows its part.
+      src.w = dst.w = std::min(d.width, ow);
+      src.h = dst.h = std::min(d.height, oh);
+      break;
+    case Presentation::ScaledWindow:
+      break;
+    case Presentation::FullScreen: {
+      // Largest size with the canvas's aspect that fits, centred, black bars around it.
+      int64_t wScaled = static_cast<int64_t>(oh) * d.width / d.height;
+      if (wScaled <= ow) {
+        dst.w = static_cast<int>(wScaled);
+        dst.h = oh;
+      } else {
+        dst.w = ow;
+        dst.h = static_cast<int>(static_cast<int64_t>(ow) * d.height / d.width);
+      }
+      dst.x = (ow - dst.w) / 2;
+      dst.y = (oh - dst.h) / 2;
+      break;
+    }
+  }
+  // Only the part of the frame that is shown is uploaded.
+  SDL_Rect upload{0, 0, src.w, src.h};
+  SDL_UpdateTexture(d.texture, &upload, frame.pixels(), frame.pitch());
+  if (dst.x != 0 || dst.y != 0 || dst.w != ow || dst.h != oh) {
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+  }
+  SDL_RenderCopy(d.renderer, d.texture, &src, &dst);
+  d.output = dst;
+
+  if (vwait && vsync_) {
+    if (!d.vsyncOn) d.vsyncOn = SDL_RenderSetVSync(d.renderer, 1) == 0;
+    SDL_RenderPresent(d.renderer);
+    // A renderer that claims vsync but returns early (no real vertical blank behind it, as on
+    // a virtual screen) is paced on the clock instead.
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastSyncedPresent_ < period_ * 3 / 4) {
+      std::this_thread::sleep_until(lastSyncedPresent_ + period_);
+      now = std::chrono::steady_clock::now();
+    }
+    lastSyncedPresent_ = now;
+  } else {
+    if (vwait) waitUntilNextBoundary();
+    if (d.vsyncOn && SDL_RenderSetVSync(d.renderer, 0) == 0) d.vsyncOn = false;
+    SDL_RenderPresent(d.renderer);
+  }
+  ++presents_;
+}
+
+void Display::waitUntilNextBoundary() {
+  auto now = std::chrono::steady_clock::now();
+  auto periods = (now - epoch_) / period_;
+  std::this_thread::sleep_until(epoch_ + (periods + 1) * period_);
+}
+
+void Display::waitVerticalBlank() {
+  waitUntilNextBoundary();
+}
+
+double Display::refreshPhase() const {
+  auto since = std::chrono::steady_clock::now() - epoch_;
+  auto into = since % period_;
+  return static_cast<double>(into.count()) / static_cast<double>(period_.count());
+}
+
+}  // namespace kx::platform

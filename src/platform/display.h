@@ -1,0 +1,99 @@
+// Presentation of canvas pixels in the host window over SDL2: a renderer and a streaming texture
+// in the pixels' own format, shown 1:1 in a window, stretched over a resizable window, or in
+// desktop full screen scaled to fit with the aspect kept (nearest pixel, black bars). Vertical
+// blanks come from the renderer's vsync where it has one, else from a paced wait on a clock
+// grid at the display's refresh period (60 Hz when the display reports none), so frames are
+// paced the same way in every environment, headless included. Also lists the displays and the
+// modes a program can open on them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace kx::platform {
+
+class Window;
+
+// A display (monitor) as the system reports it.
+struct DisplayInfo {
+  std::string name;
+  int desktopWidth = 0;
+  int desktopHeight = 0;
+  int refreshRate = 0;  // hertz, 0 when unknown
+  // Resolutions a program can open on it, each in 16, 24 and 32 bits (see displayModes).
+  struct Mode {
+    int width, height, depth;
+  };
+  std::vector<Mode> modes;
+};
+
+// Enumerates the displays and their modes. Needs the video subsystem (the host window has
+// started it); empty without one.
+std::vector<DisplayInfo> enumerateDisplays();
+
+// What the device score counts for a depth: the capabilities a classic full-screen device
+// reported. Our blitter fills, copies and colour-keys every format in software and surfaces
+// may be of any width, so three points hold for every depth; a hardware blit is counted only
+// for the format the presenter takes without conversion (32 bits), which makes a depth of 0
+// choose 32 bits.
+struct DeviceCaps {
+  bool hardwareBlit;
+  bool colourFill;
+  bool colourKeyBlit;
+  bool wideSurfaces;
+  int score() const { return hardwareBlit + colourFill + colourKeyBlit + wideSurfaces; }
+};
+DeviceCaps deviceCaps(int depth);
+
+enum class Presentation { Window, ScaledWindow, FullScreen };
+
+class Display {
+ public:
+  // A presenter for the window; the window must already have the size and mode wanted
+  // (Window::setClientSize, setFullScreen). width x height is the canvas size; format is the
+  // pixel format of what present() gets. Null with the cause in error on failure.
+  static std::unique_ptr<Display> open(Window& window, Presentation how, int width, int height,
+                                       const PixelFormatDesc& format, int displayIndex,
+                                       std::string& error);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // Shows the surface (which has the canvas size and format) as the presentation asks. With
+  // vwait the frame is paced to the display's refresh (vsync, else the clock grid); without
+  // it, it is shown at once.
+  void present(const Surface& frame, bool vwait);
+  // Waits for the start of the next vertical blank (the next boundary of the refresh grid).
+  void waitVerticalBlank();
+  // Position within the current refresh period, 0 <= phase < 1.
+  double refreshPhase() const;
+  int refreshRate() const { return refreshRate_; }
+  bool hasVsync() const { return vsync_; }
+  Presentation presentation() const { return how_; }
+  const char* rendererName() const;
+  // Where the canvas lands in the window's client area (x, y, w, h) at the last present.
+  void outputRect(int& x, int& y, int& w, int& h) const;
+  // Number of frames shown (tests and diagnostics).
+  uint64_t presentCount() const { return presents_; }
+
+ private:
+  struct Impl;
+  explicit Display(std::unique_ptr<Impl> impl, Presentation how, int refreshRate, bool vsync);
+  void waitUntilNextBoundary();
+
+  std::unique_ptr<Impl> impl_;
+  Presentation how_;
+  int refreshRate_;
+  bool vsync_;
+  std::chrono::steady_clock::time_point epoch_;
+  std::chrono::nanoseconds period_;
+  std::chrono::steady_clock::time_point lastSyncedPresent_{};
+  uint64_t presents_ = 0;
+};
+
+}  // namespace kx::platform
