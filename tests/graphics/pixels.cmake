@@ -16,3 +16,17 @@ target_compile_definitions(graphics_image_corpus_test PRIVATE
 if(KX_FUZZ)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/fuzz ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
 endif()
+
+# Module-level runs of the commands through kxrun (they need the graphics library's display side).
+if(EXISTS ${CMAKE_SOURCE_DIR}/src/graphics/display.cmake)
+set(pixels_modules pixels_commands pixels_error_frames pixels_error_count pixels_error_first
+  pixels_error_noimage pixels_error_frame pixels_error_framearg pixels_error_buffer)
+foreach(m ${pixels_modules})
+  kx_module(${m} SOURCE ${CMAKE_CURRENT_LIST_DIR}/modules/${m}.c)
+endforeach()
+kx_add_test(graphics_pixels_module_test ${CMAKE_CURRENT_LIST_DIR}/pixels_module_test.cpp)
+foreach(m ${pixels_modules})
+  add_dependencies(graphics_pixels_module_test ${m}_kxm)
+endforeach()
+add_dependencies(graphics_pixels_module_test kxrun)
+endif()
