@@ -122,7 +122,12 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   SDL_RendererInfo info;
   bool vsync = false;
   if (SDL_GetRendererInfo(impl->renderer, &info) == 0) {
-    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // Only an accelerated renderer's vsync follows a real vertical blank; a software
+    // renderer's is an approximation, so it is paced on the clock grid instead.
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+            (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+    if (!vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0)
+      SDL_RenderSetVSync(impl->renderer, 0);
     impl->rendererName = info.name ? info.name : "";
   }
   impl->vsyncOn = vsync;
@@ -218,6 +223,13 @@ void Display::present(const Surface& frame, bool vwait) {
     SDL_RenderPresent(d.renderer);
   }
   ++presents_;
+}
+
+bool Display::readOutput(std::vector<uint32_t>& argb, int& width, int& height) const {
+  if (SDL_GetRendererOutputSize(impl_->renderer, &width, &height) != 0) return false;
+  argb.assign(static_cast<size_t>(width) * height, 0);
+  return SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                              width * 4) == 0;
 }
 
 void Display::waitUntilNextBoundary() {

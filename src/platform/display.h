@@ -78,6 +78,9 @@ class Display {
   const char* rendererName() const;
   // Where the canvas lands in the window's client area (x, y, w, h) at the last present.
   void outputRect(int& x, int& y, int& w, int& h) const;
+  // The window's client area as last drawn, as ARGB pixels row by row (a screenshot of the
+  // window); false if the renderer cannot read it back.
+  bool readOutput(std::vector<uint32_t>& argb, int& width, int& height) const;
   // Number of frames shown (tests and diagnostics).
   uint64_t presentCount() const { return presents_; }
 
