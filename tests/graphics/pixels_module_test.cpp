@@ -30,11 +30,14 @@ class PixelsModule : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  kxtest::ProcessResult run(const std::string& module) {
+  kxtest::ProcessResult run(const std::string& module, bool debug = true) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    return kxtest::runProcess({"/usr/bin/env", "-C", dir_, std::string(KX_BIN_DIR) + "/kxrun",
-                               "--debug", kxtest::modulePath(module)});
+    std::vector<std::string> argv = {"/usr/bin/env", "-C", dir_,
+                                     std::string(KX_BIN_DIR) + "/kxrun"};
+    if (debug) argv.push_back("--debug");
+    argv.push_back(kxtest::modulePath(module));
+    return kxtest::runProcess(argv);
   }
   std::string dir_;
 };
@@ -86,6 +89,17 @@ TEST_F(PixelsModule, ChecksEndTheProgram) {
     EXPECT_EQ(lines(r.err),
               (std::vector<std::string>{"onLog: before", std::string("onError: ") + k.error}))
         << k.module;
+  }
+}
+
+// Image handles and frames are checked without the debug flag too, so a stale handle stops the
+// program with its error instead of reaching freed memory.
+TEST_F(PixelsModule, ImageChecksHoldWithoutTheDebugFlag) {
+  for (const char* module : {"pixels_error_noimage", "pixels_error_framearg"}) {
+    kxtest::ProcessResult r = run(module, false);
+    EXPECT_EQ(r.status, 1) << module << "\n" << r.err;
+    ASSERT_EQ(lines(r.err).size(), 2u) << r.err;
+    EXPECT_EQ(lines(r.err)[1].rfind("onError: Image", 0), 0u) << r.err;
   }
 }
 
