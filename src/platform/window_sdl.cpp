@@ -134,8 +134,12 @@ bool Window::resizable() const {
 bool Window::setFullScreen(bool on, int displayIndex) {
   if (on) {
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(displayIndex, &bounds) == 0)
+    // Cover the display first: without a window manager the full-screen request alone does
+    // not move or resize the window.
+    if (SDL_GetDisplayBounds(displayIndex, &bounds) == 0) {
       SDL_SetWindowPosition(impl_->window, bounds.x, bounds.y);
+      SDL_SetWindowSize(impl_->window, bounds.w, bounds.h);
+    }
   }
   return SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
