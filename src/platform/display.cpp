@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "platform/sdl_window.h"
@@ -34,8 +35,35 @@ constexpr struct {
 
 constexpr int kDepths[] = {16, 24, 32};
 
-Uint32 sdlFormat(const PixelFormatDesc& f) {
-  return SDL_MasksToPixelFormatEnum(f.depth, f.r, f.g, f.b, f.a);
+// Every frame is shown through a texture of 32-bit pixels with red highest, the format every
+// renderer takes as it is; frames of that format are uploaded as they stand, others converted
+// row by row while uploading.
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
+
+bool isTextureFormat(const PixelFormatDesc& f) {
+  return f.depth == 32 && f.r == 0xFF0000 && f.g == 0xFF00 && f.b == 0xFF;
+}
+
+// Widens a channel of n bits to 8 by repeating its high bits, so full intensity stays full on
+// the screen.
+uint32_t widen(uint32_t v, int n) {
+  if (n <= 0) return 0;
+  uint32_t out = 0;
+  for (int filled = 0; filled < 8; filled += n) out = out << n | v;
+  int total = ((8 + n - 1) / n) * n;
+  return (out >> (total - 8)) & 0xFF;
+}
+
+int lowBit(uint32_t m) {
+  return m ? __builtin_ctz(m) : 0;
+}
+int width(uint32_t m) {
+  return m ? __builtin_popcount(m >> lowBit(m)) : 0;
+}
+
+uint32_t toScreen(uint32_t pixel, const PixelFormatDesc& f) {
+  auto channel = [&](uint32_t mask) { return widen((pixel & mask) >> lowBit(mask), width(mask)); };
+  return channel(f.r) << 16 | channel(f.g) << 8 | channel(f.b);
 }
 
 }  // namespace
@@ -86,6 +114,8 @@ struct Display::Impl {
   bool vsyncOn = false;  // the renderer's vsync setting at the moment
   SDL_Rect output{0, 0, 0, 0};
   std::string rendererName;
+  PixelFormatDesc format{};
+  std::vector<uint32_t> table16;  // 16-bit pixel -> screen pixel, for 16-bit frames
 
   ~Impl() {
     if (texture) SDL_DestroyTexture(texture);
@@ -131,13 +161,18 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
     impl->rendererName = info.name ? info.name : "";
   }
   impl->vsyncOn = vsync;
-  impl->texture = SDL_CreateTexture(impl->renderer, sdlFormat(format), SDL_TEXTUREACCESS_STREAMING,
-                                    width, height);
+  impl->texture =
+      SDL_CreateTexture(impl->renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!impl->texture) {
     error = std::string("no texture for the display (") + SDL_GetError() + ")";
     return nullptr;
   }
   SDL_SetTextureScaleMode(impl->texture, SDL_ScaleModeNearest);
+  impl->format = format;
+  if (format.depth == 16) {
+    impl->table16.resize(65536);
+    for (uint32_t p = 0; p < 65536; ++p) impl->table16[p] = toScreen(p, format);
+  }
   SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
 
   int refresh = 0;
@@ -198,7 +233,36 @@ void Display::present(const Surface& frame, bool vwait) {
   }
   // Only the part of the frame that is shown is uploaded.
   SDL_Rect upload{0, 0, src.w, src.h};
-  SDL_UpdateTexture(d.texture, &upload, frame.pixels(), frame.pitch());
+  if (isTextureFormat(d.format)) {
+    SDL_UpdateTexture(d.texture, &upload, frame.pixels(), frame.pitch());
+  } else {
+    void* dstPixels = nullptr;
+    int dstPitch = 0;
+    if (SDL_LockTexture(d.texture, &upload, &dstPixels, &dstPitch) == 0) {
+      for (int y = 0; y < upload.h; ++y) {
+        const uint8_t* in = frame.row(y);
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dstPixels) +
+                                                static_cast<ptrdiff_t>(y) * dstPitch);
+        if (d.format.depth == 16) {
+          for (int x = 0; x < upload.w; ++x, in += 2) out[x] = d.table16[in[0] | in[1] << 8];
+        } else if (d.format.depth == 24 && d.format.r == 0xFF0000 && d.format.g == 0xFF00 &&
+                   d.format.b == 0xFF) {
+          for (int x = 0; x < upload.w; ++x, in += 3)
+            out[x] = in[0] | in[1] << 8 | uint32_t(in[2]) << 16;
+        } else if (d.format.depth == 24) {
+          for (int x = 0; x < upload.w; ++x, in += 3)
+            out[x] = toScreen(in[0] | in[1] << 8 | uint32_t(in[2]) << 16, d.format);
+        } else {
+          for (int x = 0; x < upload.w; ++x, in += 4) {
+            uint32_t p;
+            std::memcpy(&p, in, 4);
+            out[x] = toScreen(p, d.format);
+          }
+        }
+      }
+      SDL_UnlockTexture(d.texture);
+    }
+  }
   if (dst.x != 0 || dst.y != 0 || dst.w != ow || dst.h != oh) {
     SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
     SDL_RenderClear(d.renderer);

@@ -411,6 +411,29 @@ TEST_F(Gfx, FullScreenPauseKeepsEveryCanvasAndShowsTheFrontOnResume) {
   EXPECT_EQ(debugger_.events(), (std::vector<std::string>{"onStop", "onRun"}));
 }
 
+// Full screen in 16 and 24 bits: the presenter converts the frame; full intensity stays full.
+TEST_F(Gfx, FullScreenFramesOfEveryDepthShowTheirColours) {
+  start(true);
+  struct {
+    int depth;
+    uint32_t drawn, shown;
+  } cases[] = {
+      {16, 0xFFFFFF, 0xFFFFFF}, {16, 0xFF0000, 0xFF0000}, {16, 0x000000, 0x000000},
+      {16, 0x808080, 0x848284},  // 5-6-5 keeps 0x80, 0x80, 0x80; the high bits repeat below
+      {24, 0x123456, 0x123456}, {24, 0xFFFFFF, 0xFFFFFF}, {32, 0x89ABCD, 0x89ABCD},
+  };
+  for (const auto& c : cases) {
+    graphics(64, 48, c.depth, 1);
+    device().backCanvas()->fill(Rect{0, 0, 64, 48}, c.drawn);
+    call<void>("Flip%vwait=1", 0);
+    std::vector<uint32_t> out;
+    int ow = 0, oh = 0;
+    ASSERT_TRUE(device().display().readOutput(out, ow, oh));
+    EXPECT_EQ(out[static_cast<size_t>(oh / 2) * ow + ow / 2] & 0xFFFFFF, c.shown)
+        << c.depth << " " << std::hex << c.drawn;
+  }
+}
+
 // What the presenter puts in the window's client area.
 struct OutputCase {
   const char* name;

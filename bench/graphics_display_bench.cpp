@@ -1,0 +1,85 @@
+// CPU time of Flip on SDL's dummy video driver: a 640 x 480 back buffer changed by one pixel
+// each frame and presented without waiting for the display (the wait of Flip 1 sleeps and costs
+// no CPU). In a window the front canvas is uploaded and shown; in full screen the back buffer is
+// shown and the buffers exchange their pixels.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "graphics/canvas.h"
+#include "graphics/graphics_device.h"
+#include "graphics/graphics_state.h"
+#include "host/host_system.h"
+#include "runtime/libraries.h"
+#include "runtime/run_state.h"
+
+namespace kx {
+namespace {
+
+void* handler(const char* text) {
+  static std::map<std::string, void*> table = [] {
+    std::map<std::string, void*> t;
+    graphicsLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
+    return t;
+  }();
+  return table.at(text);
+}
+
+class Session {
+ public:
+  Session() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string cause;
+    host_ = HostSystem::create(nullptr, nullptr, 0, cause);
+    if (!host_) std::abort();
+    run_state::set(false, host_);
+    if (!coreLibrary().create(cause) || !graphicsLibrary().create(cause)) std::abort();
+  }
+  ~Session() {
+    graphicsLibrary().destroy();
+    coreLibrary().destroy();
+    run_state::clear();
+    HostSystem::destroy(host_);
+  }
+
+ private:
+  HostSystem* host_;
+};
+
+void flipBench(benchmark::State& state, int depth, int mode) {
+  Session session;
+  reinterpret_cast<void (*)(int32_t, int32_t, int32_t, int32_t)>(
+      handler("Graphics%width%height%depth=0%mode=0"))(640, 480, depth, mode);
+  auto flip = reinterpret_cast<void (*)(int32_t)>(handler("Flip%vwait=1"));
+  Canvas* back = graphicsState().device->backCanvas();
+  int i = 0;
+  for (auto _ : state) {
+    back->plot(i++ % 640, 0);  // a changed frame, so every Flip presents
+    flip(0);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FlipWindow640x480(benchmark::State& state) {
+  flipBench(state, 0, 2);
+}
+void BM_FlipFullScreen640x480x32(benchmark::State& state) {
+  flipBench(state, 32, 1);
+}
+void BM_FlipFullScreen640x480x24(benchmark::State& state) {
+  flipBench(state, 24, 1);
+}
+void BM_FlipFullScreen640x480x16(benchmark::State& state) {
+  flipBench(state, 16, 1);
+}
+
+BENCHMARK(BM_FlipWindow640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen640x480x32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen640x480x24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen640x480x16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kx
