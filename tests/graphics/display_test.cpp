@@ -1,6 +1,7 @@
 // The display on SDL's dummy video driver: the library start, Graphics in every mode, the
 // buffers and their pixels, Flip in a window and in full screen, the repaint timer, pacing,
 // drivers and modes, pause backup, and what the presenter puts in the window.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -409,6 +410,33 @@ TEST_F(Gfx, FullScreenPauseKeepsEveryCanvasAndShowsTheFrontOnResume) {
   EXPECT_EQ(frame->readPixel(7, 7), 0xF80000u);
   EXPECT_EQ(device().display().presentCount(), shown + 1);
   EXPECT_EQ(debugger_.events(), (std::vector<std::string>{"onStop", "onRun"}));
+}
+
+// Losing the focus pauses a full-screen program (its surfaces kept) and regaining it resumes it;
+// in a window neither does anything.
+TEST_F(Gfx, FocusPausesOnlyAFullScreenProgram) {
+  start(true);
+  struct {
+    int mode;
+    std::vector<std::string> reports;
+  } cases[] = {{1, {"onStop", "onRun"}}, {2, {}}, {3, {}}};
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    graphics(320, 240, 32, c.mode);
+    for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = what;
+      e.window.windowID = host_->window().id();
+      SDL_PushEvent(&e);
+    }
+    host_->pump();
+    EXPECT_FALSE(host_->paused());
+    std::vector<std::string> all = debugger_.events();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(seen), all.end()), c.reports)
+        << c.mode;
+    seen = all.size();
+  }
 }
 
 // Full screen in 16 and 24 bits: the presenter converts the frame; full intensity stays full.
