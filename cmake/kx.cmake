@@ -3,15 +3,15 @@
 set(KX_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 file(MAKE_DIRECTORY ${KX_MODULE_DIR})
 
-# kx_module(NAME SOURCE file.c [DEPENDS ...])
+# kx_module(NAME SOURCE file.c [FLAGS compiler flags...] [DEPENDS ...])
 # Compiles one C file with kxcc into ${KX_MODULE_DIR}/NAME.kxm; target NAME_kxm builds it.
 function(kx_module name)
-  cmake_parse_arguments(ARG "" "SOURCE" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE" "FLAGS;DEPENDS" ${ARGN})
   get_filename_component(src ${ARG_SOURCE} ABSOLUTE)
   set(out ${KX_MODULE_DIR}/${name}.kxm)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND $<TARGET_FILE_DIR:kxmod>/kxcc ${src} -o ${out}
+    COMMAND $<TARGET_FILE_DIR:kxmod>/kxcc ${src} -o ${out} ${ARG_FLAGS}
     DEPENDS ${src} kxmod kxcc_script kx_sdk ${ARG_DEPENDS}
     COMMENT "kxcc ${name}"
     VERBATIM)

@@ -19,10 +19,14 @@ endif()
 
 # Module-level runs of the commands through kxrun (they need the graphics library's display side).
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/graphics/display.cmake)
-set(pixels_modules pixels_commands pixels_error_frames pixels_error_count pixels_error_first
-  pixels_error_noimage pixels_error_frame pixels_error_framearg pixels_error_buffer)
-foreach(m ${pixels_modules})
-  kx_module(${m} SOURCE ${CMAKE_CURRENT_LIST_DIR}/modules/${m}.c)
+set(pixels_modules pixels_commands)
+kx_module(pixels_commands SOURCE ${CMAKE_CURRENT_LIST_DIR}/modules/pixels_commands.c)
+set(error_case 0)
+foreach(e frames count first noimage frame framearg buffer)
+  math(EXPR error_case "${error_case} + 1")
+  kx_module(pixels_error_${e} SOURCE ${CMAKE_CURRENT_LIST_DIR}/modules/pixels_errors.c
+    FLAGS -DERROR_CASE=${error_case})
+  list(APPEND pixels_modules pixels_error_${e})
 endforeach()
 kx_add_test(graphics_pixels_module_test ${CMAKE_CURRENT_LIST_DIR}/pixels_module_test.cpp)
 foreach(m ${pixels_modules})
