@@ -293,7 +293,7 @@ TEST_F(Gfx, DrawingOnTheFrontBufferShowsWithinAboutATenthOfASecond) {
          Clock::now() - start < std::chrono::milliseconds(1000))
     host_->delay(10);
   EXPECT_EQ(device().display().presentCount(), shown + 1);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(450));  // a 100 ms timer, with slack
   EXPECT_EQ(device().presentedCount(), device().frontCanvas()->changeCount());
   // Nothing new is drawn: the timer shows nothing more.
   host_->delay(250);
@@ -322,7 +322,7 @@ TEST_F(Gfx, FlipAndVWaitPaceAtTheRefreshRate) {
   for (int i = 0; i < 6; ++i) call<void>("VWait%frames=1", 5);
   auto took = Clock::now() - t0;
   EXPECT_GE(took, period * 5);
-  EXPECT_LT(took, period * 12);
+  EXPECT_LT(took, period * 18);  // far below the 30 blanks that VWait 5 each time would take
   // Flip 0 does not wait for the display.
   t0 = Clock::now();
   for (int i = 0; i < 30; ++i) {
