@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do
