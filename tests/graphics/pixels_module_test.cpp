@@ -12,12 +12,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using kxtest::lines;
 
 class PixelsModule : public ::testing::Test {
  protected:

@@ -15,12 +15,7 @@ namespace {
 using kxtest::modulePath;
 using kxtest::runProcess;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using kxtest::lines;
 
 class ObjectModules : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "runtime/linker.h"
@@ -39,6 +40,13 @@ std::string slurp(int fd) {
   return s;
 }
 }  // namespace
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
 
 ProcessResult runProcess(const std::vector<std::string>& args) {
   char outName[] = "/tmp/kxtest-out-XXXXXX";

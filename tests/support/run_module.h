@@ -52,6 +52,9 @@ struct ProcessResult {
   std::string err;
 };
 
+// The lines of a text (a program's standard error, say), without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
 // Runs a program with arguments, collecting its output.
 ProcessResult runProcess(const std::vector<std::string>& argv);
 

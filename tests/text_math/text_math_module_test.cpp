@@ -10,12 +10,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using kxtest::lines;
 
 kxtest::ProcessResult kxrun(const char* module) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
