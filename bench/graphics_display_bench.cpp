@@ -10,8 +10,10 @@
 
 #include "graphics/canvas.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_library.h"
 #include "graphics/graphics_state.h"
 #include "host/host_system.h"
+#include "language/core_library.h"
 #include "runtime/libraries.h"
 #include "runtime/run_state.h"
 

@@ -1,1 +1,2 @@
 kx_add_benchmark(graphics_pixels_bench ${CMAKE_CURRENT_LIST_DIR}/graphics_pixels_bench.cpp)
+target_link_libraries(graphics_pixels_bench PRIVATE PkgConfig::SDL2)

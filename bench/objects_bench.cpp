@@ -8,6 +8,7 @@
 #include <list>
 #include <string>
 
+#include "language/core_library.h"
 #include "language/objects.h"
 #include "runtime/libraries.h"
 #include "runtime/low_arena.h"

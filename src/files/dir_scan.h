@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/directories.h"
+#include "platform/files/directories.h"
 
 namespace kx {
 

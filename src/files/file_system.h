@@ -10,13 +10,14 @@
 
 #include "files/dir_scan.h"
 #include "files/file_stream.h"
+#include "host/host_device.h"
 
 namespace kx {
 
-class FileSystem {
+class FileSystem final : public HostDevice {
  public:
   FileSystem() = default;
-  ~FileSystem();  // closes everything still open
+  ~FileSystem() override;  // closes everything still open
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 

@@ -1,11 +1,11 @@
+// The file command library: its texts, and the file system it takes from the host's device
+// factory at start and closes, with everything still open, at stop.
 #include "files/files_library.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/host_system.h"
-#include "runtime/libraries.h"
-#include "runtime/run_state.h"
 
 namespace kx {
 namespace {
@@ -14,12 +14,18 @@ FileSystem* gFileSystem = nullptr;
 
 class FilesLibrary final : public CommandLibrary {
  public:
+  FilesLibrary() {
+    HostSystem::registerDeviceMaker(DeviceKind::FileSystem,
+                                    [](HostSystem&, std::string&) -> std::unique_ptr<HostDevice> {
+                                      return std::make_unique<FileSystem>();
+                                    });
+  }
   void link(const Register& reg) override {
     linkFileCommands(reg);
     linkDirCommands(reg);
   }
   bool create(std::string& cause) override {
-    gFileSystem = host().openFileSystem();
+    gFileSystem = static_cast<FileSystem*>(host().openDevice(DeviceKind::FileSystem, cause));
     if (!gFileSystem) {
       cause = "the file system could not be opened";
       return false;
@@ -27,7 +33,7 @@ class FilesLibrary final : public CommandLibrary {
     return true;
   }
   void destroy() override {
-    if (gFileSystem) host().closeFileSystem(gFileSystem);
+    if (HostSystem* h = hostIfAny()) h->closeDevice(gFileSystem);
     gFileSystem = nullptr;
   }
 };

@@ -10,6 +10,8 @@ namespace kx {
 // The FileSystem of the running program.
 FileSystem& activeFileSystem();
 
+CommandLibrary& filesLibrary();
+
 void linkFileCommands(const Register& reg);
 void linkDirCommands(const Register& reg);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/pixel_format.h"
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 
 namespace kx {
 

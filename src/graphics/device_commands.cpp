@@ -3,6 +3,7 @@
 #include "graphics/device_commands.h"
 #include "graphics/canvas.h"
 #include "graphics/display_driver.h"
+#include "graphics/display_host.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_state.h"
 #include "graphics/images.h"
@@ -26,12 +27,12 @@ void closeGraphics() {
   st.device = nullptr;
   st.currentBuffer = nullptr;
   st.font = nullptr;
-  if (HostSystem* h = hostIfAny()) h->closeDisplay(device);
+  if (HostSystem* h = hostIfAny()) closeDisplay(*h, device);
 }
 
 bool openGraphics(int width, int height, int depth, int driver, int flags, bool program) {
   GraphicsState& st = graphicsState();
-  GraphicsDevice* device = host().openDisplay(width, height, depth, driver, flags);
+  GraphicsDevice* device = openDisplay(host(), width, height, depth, driver, flags);
   if (!device) return false;
   st.device = device;
   st.clsColour = 0;
@@ -178,7 +179,7 @@ void cmdVWait(int32_t) {
 }
 
 void cmdFlip(int32_t vwait) {
-  host().present(vwait != 0);
+  presentDisplay(host(), vwait != 0);
   endIfEnded();
 }
 

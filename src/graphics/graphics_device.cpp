@@ -6,7 +6,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/image_file.h"
-#include "platform/display.h"
+#include "platform/video/display.h"
 #include "runtime/low_arena.h"
 
 namespace kx {

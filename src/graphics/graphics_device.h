@@ -9,8 +9,7 @@
 #include <set>
 #include <string>
 
-#include "host/host_system.h"
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 
 namespace kx {
 
@@ -32,7 +31,7 @@ struct DisplayRequest {
   bool scaled = false;  // windowed only: the canvas is stretched over a resizable client area
 };
 
-class GraphicsDevice final : public DisplayClient {
+class GraphicsDevice final {
  public:
   // Opens a display in the host window. Windowed displays use one 32-bit surface shared by
   // the front and back canvases; full screen uses two surfaces of the depth asked for. Both
@@ -88,10 +87,10 @@ class GraphicsDevice final : public DisplayClient {
   // The repaint timer's check: shows the front canvas if it changed since it was last shown.
   void repaintIfChanged();
 
-  // DisplayClient.
-  void paintWindow() override;
-  void backupSurfaces() override;
-  void restoreSurfaces() override;
+  // The window's paint, and keeping the surfaces across a full-screen pause.
+  void paintWindow();
+  void backupSurfaces();
+  void restoreSurfaces();
 
   // The presenter (tests and the host's window handling).
   platform::Display& display() { return *display_; }

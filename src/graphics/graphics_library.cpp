@@ -1,9 +1,9 @@
 // The graphics command library: registration of the graphics texts in registry order, and the
 // start (a 400 x 300 window) and stop of the library.
+#include "graphics/graphics_library.h"
 #include "graphics/device_commands.h"
 #include "graphics/graphics_state.h"
 #include "graphics/images.h"
-#include "runtime/libraries.h"
 
 namespace kx {
 namespace {

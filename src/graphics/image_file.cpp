@@ -7,7 +7,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/pixel_format.h"
-#include "platform/image_decoder.h"
+#include "platform/images/image_decoder.h"
 
 namespace kx {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 
 namespace kx {
 

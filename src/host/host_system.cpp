@@ -1,14 +1,21 @@
+// The HostSystem: creation and destruction, the message pump and dispatch, pause and resume,
+// the reports to the Debugger, the device factory and the system services.
 #include "host/host_system.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
+#include "host/system_commands.h"
 #include "host/timer.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/system.h"
+#include "platform/system/clock.h"
+#include "platform/system/process.h"
+#include "platform/system/system.h"
 #include "runtime/errors.h"
+#include "runtime/libraries.h"
 #include "runtime/low_arena.h"
+#include "runtime/run_state.h"
 #include "runtime/runtime.h"
 
 namespace kx {
@@ -20,7 +27,44 @@ std::mutex gHostMutex;
 std::atomic<HostSystem*> gCurrent{nullptr};
 std::atomic<Debugger*> gDebugger{nullptr};
 
+DeviceMaker gMakers[kDeviceKinds];
+
+// Pause hands the display its backup before the input devices are released; resume acquires
+// the input devices before the display restores. Devices close audio, display, input first.
+constexpr DeviceKind kPauseOrder[] = {DeviceKind::Graphics, DeviceKind::Input, DeviceKind::Audio,
+                                      DeviceKind::Network, DeviceKind::FileSystem};
+constexpr DeviceKind kResumeOrder[] = {DeviceKind::Input, DeviceKind::Graphics, DeviceKind::Audio,
+                                       DeviceKind::Network, DeviceKind::FileSystem};
+constexpr DeviceKind kCloseOrder[] = {DeviceKind::Audio, DeviceKind::Graphics, DeviceKind::Input,
+                                      DeviceKind::Network, DeviceKind::FileSystem};
+
 }  // namespace
+
+HostSystem& host() {
+  auto* h = static_cast<HostSystem*>(programHost());
+  if (!h) {
+    std::fprintf(stderr, "kestrix: a command needs the host but no program runs\n");
+    std::abort();
+  }
+  return *h;
+}
+
+HostSystem* hostIfAny() {
+  return static_cast<HostSystem*>(programHost());
+}
+
+void HostSystem::install() {
+  HostProvider p;
+  p.create = [](void* instance, Debugger* debugger, int32_t windowFlags,
+                std::string& cause) -> ProgramHost* {
+    return HostSystem::create(instance, debugger, windowFlags, cause);
+  };
+  p.destroy = [](ProgramHost* h) { HostSystem::destroy(static_cast<HostSystem*>(h)); };
+  p.post = &HostSystem::asyncPost;
+  p.end = &HostSystem::asyncEnd;
+  setHostProvider(p);
+  setSystemCommands(&linkSystemCommands);
+}
 
 HostSystem::HostSystem(void* instance, std::unique_ptr<platform::Window> window)
     : instance_(instance), window_(std::move(window)) {}
@@ -55,7 +99,7 @@ void HostSystem::destroy(HostSystem* host) {
   if (gCurrent.load() != host) return;
   for (Timer* t : host->timers_) lowDelete(t);
   host->timers_.clear();
-  if (host->graphics_) host->closeDisplay(host->graphics_);
+  host->closeAllDevices();
   gCurrent = nullptr;
   gDebugger = nullptr;
   delete host;
@@ -86,14 +130,12 @@ void HostSystem::pump() {
     } else if (!platform::pollEvent(e)) {
       return;
     }
-    if (e.kind == platform::Event::Kind::User) {
-      if (e.code == kMsgPause) {
-        if (!paused_) pauseRequest();
-      } else if (e.code == kMsgResume) {
-        if (paused_) resumeRequest();
-      } else if (e.code == kMsgRepaint) {
-        repaintTick();
-      }
+    if (e.kind == platform::Event::Kind::User && e.code == kMsgPause) {
+      if (!paused_) pauseRequest();
+      continue;
+    }
+    if (e.kind == platform::Event::Kind::User && e.code == kMsgResume) {
+      if (paused_) resumeRequest();
       continue;
     }
     dispatch(e);
@@ -103,15 +145,16 @@ void HostSystem::pump() {
 void HostSystem::dispatch(const platform::Event& e) {
   using K = platform::Event::Kind;
   if (busy_) return;
+  bool always = false;
   switch (e.kind) {
     case K::Paint:
-      if (display_ &&
-          (displayState_ == DisplayState::ScaledWindow || displayState_ == DisplayState::Window))
-        display_->paintWindow();
+    case K::Resized:
+    case K::User:
+      always = true;
       break;
     case K::Close:
       closeRequested();
-      break;
+      return;
     case K::FocusLost:
       if (displayState_ == DisplayState::FullScreen && !paused_) pause();
       break;
@@ -121,6 +164,49 @@ void HostSystem::dispatch(const platform::Event& e) {
     default:
       break;
   }
+  if (!always && paused_) return;
+  for (auto& d : devices_)
+    if (d) d->windowEvent(e);
+}
+
+void HostSystem::registerDeviceMaker(DeviceKind kind, DeviceMaker maker) {
+  gMakers[static_cast<int>(kind)] = std::move(maker);
+}
+
+HostDevice* HostSystem::openDevice(DeviceKind kind, std::string& cause) {
+  const DeviceMaker& make = gMakers[static_cast<int>(kind)];
+  if (device(kind) || !make) return nullptr;
+  HostDevice* d = installDevice(kind, make(*this, cause));
+  pump();
+  return d;
+}
+
+HostDevice* HostSystem::installDevice(DeviceKind kind, std::unique_ptr<HostDevice> device) {
+  auto& slot = devices_[static_cast<int>(kind)];
+  if (slot || !device) return nullptr;
+  slot = std::move(device);
+  return slot.get();
+}
+
+void HostSystem::closeDevice(HostDevice* device) {
+  if (!device) return;
+  for (auto& slot : devices_) {
+    if (slot.get() != device) continue;
+    // Taken out of its slot first, so that the device's own teardown sees it gone.
+    std::unique_ptr<HostDevice> d = std::move(slot);
+    d.reset();
+    pump();
+    return;
+  }
+}
+
+void HostSystem::closeAllDevices() {
+  for (DeviceKind k : kCloseOrder) devices_[static_cast<int>(k)].reset();
+}
+
+bool HostSystem::canvasPlacement(CanvasPlacement& placement) const {
+  HostDevice* d = device(DeviceKind::Graphics);
+  return d && d->canvasPlacement(placement);
 }
 
 void HostSystem::closeRequested() {
@@ -146,7 +232,8 @@ void HostSystem::resumeRequest() {
 
 void HostSystem::pause() {
   busy_ = true;
-  if (displayState_ == DisplayState::FullScreen && display_) display_->backupSurfaces();
+  for (DeviceKind k : kPauseOrder)
+    if (HostDevice* d = device(k)) d->pausing(displayState_);
   busy_ = false;
   paused_ = true;
   if (Debugger* d = gDebugger.load()) d->onStop();
@@ -154,7 +241,8 @@ void HostSystem::pause() {
 
 void HostSystem::resume() {
   busy_ = true;
-  if (displayState_ == DisplayState::FullScreen && display_) display_->restoreSurfaces();
+  for (DeviceKind k : kResumeOrder)
+    if (HostDevice* d = device(k)) d->resuming(displayState_);
   paused_ = false;
   busy_ = false;
   if (Debugger* d = gDebugger.load()) d->onRun();
@@ -219,6 +307,23 @@ void HostSystem::execFile(std::string_view commandLine) {
   pump();
   if (!platform::runAndWait(commandLine)) return;
   pump();
+}
+
+void HostSystem::saveWindow() {
+  SavedWindow& s = savedWindow_;
+  window_->position(s.x, s.y);
+  window_->clientSize(s.w, s.h);
+  s.resizable = window_->resizable();
+  s.valid = true;
+}
+
+void HostSystem::restoreWindow() {
+  SavedWindow& s = savedWindow_;
+  if (!s.valid) return;
+  window_->setResizable(s.resizable);
+  window_->setClientSize(s.w, s.h);
+  window_->setPosition(s.x, s.y);
+  s.valid = false;
 }
 
 void HostSystem::setTitle(const char* title) {

@@ -1,6 +1,7 @@
 // The HostSystem: the one window of a run, its message pump, pause and resume, the link to the
-// Debugger, the device factory and the system services. execute creates it before the command
-// libraries start and destroys it after they stop; every command reaches it through host().
+// Debugger, the device factory and the system services. The run frame creates it (through the
+// host provider) before the command libraries start and destroys it after they stop; every
+// command reaches it through host().
 #pragma once
 
 #include <atomic>
@@ -11,40 +12,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/window.h"
+#include "host/host_device.h"
+#include "platform/video/display.h"
+#include "platform/video/window.h"
+#include "runtime/program_host.h"
 
 namespace kx {
 
 class Debugger;
-class FileSystem;
 class Timer;
-class GraphicsDevice;
-class RepaintTimer;
 
-// Display states of the host window.
-enum class DisplayState { None = 0, ScaledWindow = 1, Window = 2, FullScreen = 3 };
-
-// What the host needs of an open display: repainting the window and keeping the surfaces
-// across a full-screen pause.
-class DisplayClient {
- public:
-  virtual void paintWindow() = 0;
-  virtual void backupSurfaces() = 0;
-  virtual void restoreSurfaces() = 0;
-
- protected:
-  ~DisplayClient() = default;
-};
-
-// Private messages posted to the window.
-constexpr int kMsgPause = 1025;
-constexpr int kMsgResume = 1026;
-constexpr int kMsgWake = 1027;
-// Posted by the window repaint timer: show the front canvas if it changed.
-constexpr int kMsgRepaint = 1028;
-
-class HostSystem {
+class HostSystem final : public ProgramHost {
  public:
   // Returns null when a HostSystem exists already (cause empty) or when the window cannot be
   // created (cause names why).
@@ -56,9 +34,12 @@ class HostSystem {
   static void asyncPost(int message);
   static void asyncEnd();
 
+  // Installs the HostSystem as the runtime's host provider.
+  static void install();
+
   // Message loop and program state.
-  void pump();
-  bool ended() const { return ended_.load(); }
+  void pump() override;
+  bool ended() const override { return ended_.load(); }
   bool paused() const { return paused_; }
   void stopProgram();
   void pauseRequest();
@@ -67,8 +48,8 @@ class HostSystem {
   void resume();
 
   // Reports to the Debugger; each does nothing towards it once detached.
-  void reportError(const char* text);
-  void reportEnd(const char* text);
+  void reportError(const char* text) override;
+  void reportEnd(const char* text) override;
   void reportLog(const char* text);
   void reportStatement(int32_t a, int32_t b);
   void reportEnter(int32_t a, int32_t b, int32_t c);
@@ -84,28 +65,29 @@ class HostSystem {
   int32_t waitTimer(Timer* timer);
   bool isTimer(Timer* timer) const { return timers_.count(timer) != 0; }
 
-  // Device factory: the file system (host_files.cpp). openFileSystem returns null while the
-  // host already has one; closeFileSystem closes every stream and listing still open.
-  FileSystem* openFileSystem();
-  void closeFileSystem(FileSystem* fs);
+  // Device factory. A library registers the maker of its device kind once per process;
+  // openDevice makes the device (null when the host has one of that kind already, when no
+  // maker is registered, or when the maker fails) and pumps. installDevice takes a device made
+  // by its library with arguments of its own (the display); null when the kind is taken.
+  // closeDevice destroys a device of the host's and pumps.
+  static void registerDeviceMaker(DeviceKind kind, DeviceMaker maker);
+  HostDevice* openDevice(DeviceKind kind, std::string& cause);
+  HostDevice* installDevice(DeviceKind kind, std::unique_ptr<HostDevice> device);
+  void closeDevice(HostDevice* device);
+  HostDevice* device(DeviceKind kind) const { return devices_[static_cast<int>(kind)].get(); }
+  // Where the display shows the canvas in the client area; false without a display.
+  bool canvasPlacement(CanvasPlacement& placement) const;
 
-  // Display.
+  // Display state and the window, for the display device.
   DisplayState displayState() const { return displayState_; }
   void setDisplayState(DisplayState s) { displayState_ = s; }
-  void setDisplayClient(DisplayClient* client) { display_ = client; }
   bool busy() const { return busy_; }
   void setBusy(bool b) { busy_ = b; }
   platform::Window& window() { return *window_; }
   void* instance() const { return instance_; }
-
-  // The display (host_display.cpp). openDisplay gives null when a display is open already or
-  // it cannot be opened; flags: bit 0 windowed, bit 1 scaled. present is Flip's work.
-  GraphicsDevice* openDisplay(int width, int height, int depth, int driver, int flags);
-  void closeDisplay(GraphicsDevice* device);
-  void present(bool vwait);
+  // Keep and restore the window's rectangle and sizing border around full-screen use.
   void saveWindow();
   void restoreWindow();
-  GraphicsDevice* graphicsDevice() const { return graphics_; }
   const std::vector<platform::DisplayInfo>& displayDrivers() const { return drivers_; }
 
   // Number of pumps so far (diagnostics and tests).
@@ -118,7 +100,7 @@ class HostSystem {
   void closeRequested();
   Debugger* detach();
   void endSteps();
-  void repaintTick();
+  void closeAllDevices();
 
   void* instance_;
   std::unique_ptr<platform::Window> window_;
@@ -126,12 +108,9 @@ class HostSystem {
   bool paused_ = false;
   bool busy_ = false;
   DisplayState displayState_ = DisplayState::None;
-  DisplayClient* display_ = nullptr;
   std::set<Timer*> timers_;
-  FileSystem* fileSystem_ = nullptr;
   uint64_t pumps_ = 0;
-  GraphicsDevice* graphics_ = nullptr;
-  RepaintTimer* repaint_ = nullptr;
+  std::unique_ptr<HostDevice> devices_[kDeviceKinds];
   std::vector<platform::DisplayInfo> drivers_;
   struct SavedWindow {
     bool valid = false;
@@ -139,5 +118,9 @@ class HostSystem {
     bool resizable = false;
   } savedWindow_;
 };
+
+// The HostSystem of the run in progress; host() is only valid while a program runs.
+HostSystem& host();
+HostSystem* hostIfAny();
 
 }  // namespace kx

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "host/host_system.h"
+#include "host/system_commands.h"
 #include "host/timer.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
-#include "runtime/libraries.h"
 #include "runtime/run_state.h"
 
 namespace kx {
@@ -14,14 +14,18 @@ namespace {
 
 char gErrorBuffer[256];
 
-void cmdEnd() { quietEnd(); }
+void cmdEnd() {
+  quietEnd();
+}
 
 void cmdStop() {
   host().stopProgram();
   endIfEnded();
 }
 
-void cmdAppTitle(Str title) { host().setTitle(takeString(title).c_str()); }
+void cmdAppTitle(Str title) {
+  host().setTitle(takeString(title).c_str());
+}
 
 void cmdRuntimeError(Str message) {
   std::string text = takeString(message);
@@ -42,9 +46,13 @@ void cmdDelay(int32_t ms) {
   endIfEnded();
 }
 
-int32_t cmdMilliSecs() { return static_cast<int32_t>(host().milliSecs()); }
+int32_t cmdMilliSecs() {
+  return static_cast<int32_t>(host().milliSecs());
+}
 
-int32_t cmdCreateTimer(int32_t hertz) { return handleOf(host().createTimer(hertz)); }
+int32_t cmdCreateTimer(int32_t hertz) {
+  return handleOf(host().createTimer(hertz));
+}
 
 int32_t cmdWaitTimer(int32_t timer) {
   Timer* t = fromHandle<Timer>(timer);
@@ -54,18 +62,26 @@ int32_t cmdWaitTimer(int32_t timer) {
   return n;
 }
 
-void cmdFreeTimer(int32_t timer) { host().freeTimer(fromHandle<Timer>(timer)); }
+void cmdFreeTimer(int32_t timer) {
+  host().freeTimer(fromHandle<Timer>(timer));
+}
 
-void cmdDebugLog(Str text) { host().reportLog(takeString(text).c_str()); }
+void cmdDebugLog(Str text) {
+  host().reportLog(takeString(text).c_str());
+}
 
 void cmdDebugStmt(int32_t a, int32_t b) {
   host().reportStatement(a, b);
   endIfEnded();
 }
 
-void cmdDebugEnter(int32_t a, int32_t b, int32_t c) { host().reportEnter(a, b, c); }
+void cmdDebugEnter(int32_t a, int32_t b, int32_t c) {
+  host().reportEnter(a, b, c);
+}
 
-void cmdDebugLeave() { host().reportLeave(); }
+void cmdDebugLeave() {
+  host().reportLeave();
+}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The core language library: strings, objects, arrays, data statements and numeric helpers.
+#include "language/core_library.h"
 #include "language/arrays.h"
 #include "language/data_statements.h"
 #include "language/numeric.h"
@@ -7,7 +8,6 @@
 #include "language/string_symbols.h"
 #include "language/strings.h"
 #include "language/tracked_alloc.h"
-#include "runtime/libraries.h"
 
 namespace kx {
 namespace {

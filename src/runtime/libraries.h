@@ -1,4 +1,5 @@
-// The command libraries in their start order, and the registration walk over them.
+// The command libraries in their start order, and the registration walk over them. Libraries
+// are added by the runtime's composition root; the runtime itself names none of them.
 #pragma once
 
 #include <vector>
@@ -7,24 +8,19 @@
 
 namespace kx {
 
-// Each library folder defines its accessor.
-CommandLibrary& coreLibrary();
-CommandLibrary& mathLibrary();
-CommandLibrary& stringsLibrary();
-CommandLibrary& filesLibrary();
-CommandLibrary& inputLibrary();
-CommandLibrary& soundLibrary();
-CommandLibrary& graphicsLibrary();
-CommandLibrary& multiplayerLibrary();
+// Places in the start order; libraries stop in the reverse order.
+enum class StartRank { Core, Math, Strings, Files, Input, Sound, Graphics, Multiplayer };
 
-// Libraries in start order (core, math, strings, files, input, sound, graphics, multiplayer);
-// libraries not built into this runtime are left out.
+// Adds a library at its place in the start order (once; a second add of it does nothing).
+void addCommandLibrary(CommandLibrary* library, StartRank rank);
+
+// Sets who registers the system texts (End, Stop, ..., _kxDebugLeave) after the libraries.
+void setSystemCommands(void (*link)(const Register& reg));
+
+// Libraries in start order.
 const std::vector<CommandLibrary*>& commandLibraries();
 
 // Calls every library's link in start order, then registers the system texts.
 void registerAllSymbols(const Register& reg);
-
-// Registers the fourteen system texts (End, Stop, ..., _kxDebugLeave); defined by the host.
-void linkSystemCommands(const Register& reg);
 
 }  // namespace kx

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_system.h"
 #include "runtime/errors.h"
 #include "runtime/libraries.h"
 #include "runtime/low_arena.h"
+#include "runtime/program_host.h"
 #include "runtime/run_state.h"
 
 namespace kx {
@@ -134,7 +134,7 @@ struct RunArgs {
 std::string gStartCause;
 
 // Runs the program proper; returns the run frame's result.
-void runFrame(RunArgs& args, HostSystem* host) {
+void runFrame(RunArgs& args, ProgramHost* host) {
   run_state::set(args.debugFlag != 0, host);
   static std::vector<CommandLibrary*> started;
   if (!startLibraries(started, args.cause)) {
@@ -175,10 +175,14 @@ void* programThread(void* p) {
   sigaltstack(&alt, &oldAlt);
 
   FpuState saved = enterProgramFpu();
-  HostSystem* host = HostSystem::create(args.instance, args.debugger, args.windowFlags, args.cause);
+  const HostProvider& provider = hostProvider();
+  ProgramHost* host =
+      provider.create ? provider.create(args.instance, args.debugger, args.windowFlags, args.cause)
+                      : nullptr;
+  if (!provider.create) args.cause = "no host is installed";
   if (host) {
     runFrame(args, host);
-    HostSystem::destroy(host);
+    provider.destroy(host);
   } else {
     args.result.startFailed = true;
     args.result.error = "Unable to start program";
@@ -205,7 +209,7 @@ void* programThread(void* p) {
 
 [[noreturn]] void unexpectedHandlerException() {
   static const char* const kMessage = "Unknown runtime exception";
-  if (HostSystem* h = hostIfAny()) h->reportError(kMessage);
+  if (ProgramHost* h = programHost()) h->reportError(kMessage);
   unwindToRunFrame(kMessage);
 }
 

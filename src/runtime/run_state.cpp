@@ -1,28 +1,32 @@
+// The run in progress: its debug flag and its host, and the process-wide host provider.
 #include "runtime/run_state.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "runtime/program_host.h"
 
 namespace kx {
 namespace {
 bool gDebug = false;
-HostSystem* gHost = nullptr;
+ProgramHost* gHost = nullptr;
+HostProvider gProvider;
 }  // namespace
 
-bool debugMode() { return gDebug; }
-
-HostSystem& host() {
-  if (!gHost) {
-    std::fprintf(stderr, "kestrix: a command needs the host but no program runs\n");
-    std::abort();
-  }
-  return *gHost;
+bool debugMode() {
+  return gDebug;
 }
 
-HostSystem* hostIfAny() { return gHost; }
+ProgramHost* programHost() {
+  return gHost;
+}
+
+void setHostProvider(const HostProvider& provider) {
+  gProvider = provider;
+}
+const HostProvider& hostProvider() {
+  return gProvider;
+}
 
 namespace run_state {
-void set(bool debug, HostSystem* host) {
+void set(bool debug, ProgramHost* host) {
   gDebug = debug;
   gHost = host;
 }

@@ -1,19 +1,18 @@
-// State of the run in progress, set by the run frame: the debug flag and the HostSystem.
+// State of the run in progress, set by the run frame: the debug flag and the program's host.
 #pragma once
 
 namespace kx {
 
-class HostSystem;
+class ProgramHost;
 
-// True while a program runs with the debug flag set: handle, index and frame checks are on.
+// True while a program runs with the debug flag set: index and frame checks are on.
 bool debugMode();
 
-// The HostSystem of the run in progress; only valid while a program runs.
-HostSystem& host();
-HostSystem* hostIfAny();
+// The host of the run in progress; null when no program runs.
+ProgramHost* programHost();
 
 namespace run_state {
-void set(bool debug, HostSystem* host);
+void set(bool debug, ProgramHost* host);
 void clear();
 }  // namespace run_state
 

@@ -1,17 +1,16 @@
+// The Runtime's operations: symbol enumeration over the registry, the run, and the requests
+// that other threads post to the running program.
 #include "runtime/runtime.h"
 
-#include "host/host_system.h"
 #include "runtime/libraries.h"
+#include "runtime/program_host.h"
 #include "runtime/run_frame.h"
 
 namespace kx {
-namespace {
 
-class TheRuntime final : public Runtime {};
-
-}  // namespace
-
-int32_t Runtime::version() { return 142; }
+int32_t Runtime::version() {
+  return 142;
+}
 
 const char* Runtime::nextSymbol() {
   if (registry_.empty()) {
@@ -30,23 +29,28 @@ void* Runtime::findSymbol(const char* text) {
   return it == registry_.end() ? reinterpret_cast<void*>(intptr_t{-1}) : it->second;
 }
 
-void Runtime::startup(void* instance) { instance_ = instance; }
+void Runtime::startup(void* instance) {
+  instance_ = instance;
+}
 
-void Runtime::shutdown() { registry_.clear(); }
+void Runtime::shutdown() {
+  registry_.clear();
+}
 
 RunResult Runtime::execute(void (*entry)(), Debugger* debugger, uint8_t debugFlag,
                            int32_t windowFlags) {
   return executeProgram(instance_, entry, debugger, debugFlag, windowFlags);
 }
 
-void Runtime::asyncStop() { HostSystem::asyncPost(kMsgPause); }
-void Runtime::asyncRun() { HostSystem::asyncPost(kMsgResume); }
-void Runtime::asyncEnd() { HostSystem::asyncEnd(); }
+void Runtime::asyncStop() {
+  if (hostProvider().post) hostProvider().post(kMsgPause);
+}
+void Runtime::asyncRun() {
+  if (hostProvider().post) hostProvider().post(kMsgResume);
+}
+void Runtime::asyncEnd() {
+  if (hostProvider().end) hostProvider().end();
+}
 void Runtime::setLogStream(void*) {}
 
 }  // namespace kx
-
-extern "C" __attribute__((visibility("default"))) kx::Runtime* runtimeGetRuntime() {
-  static kx::TheRuntime runtime;
-  return &runtime;
-}

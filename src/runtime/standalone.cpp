@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/message_box.h"
-#include "platform/resources.h"
+#include "platform/system/message_box.h"
+#include "platform/system/resources.h"
 #include "runtime/linker.h"
 
 namespace kx {

@@ -1,8 +1,8 @@
 // The maths command library: trigonometry in degrees, roots, rounding, exponentials,
 // logarithms and the random number generator, whose state restarts at every program start.
-#include "runtime/libraries.h"
 #include "text_math/math_functions.h"
 #include "text_math/random.h"
+#include "text_math/text_math_libraries.h"
 
 namespace kx {
 namespace {

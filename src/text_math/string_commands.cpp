@@ -2,9 +2,9 @@
 // rules of string_ops and date_time. A string argument belongs to the handler: it is either
 // handed back as the result with its new value or released.
 #include "language/strings.h"
-#include "runtime/libraries.h"
 #include "text_math/date_time.h"
 #include "text_math/string_ops.h"
+#include "text_math/text_math_libraries.h"
 
 namespace kx {
 namespace {

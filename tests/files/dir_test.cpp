@@ -10,6 +10,7 @@
 #include <set>
 
 #include "files/file_system.h"
+#include "files/files_library.h"
 #include "runtime/libraries.h"
 #include "temp_dir.h"
 

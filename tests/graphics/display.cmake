@@ -1,5 +1,6 @@
 # Display tests: the device, its commands and the presenter on SDL's dummy video driver.
 kx_add_test(graphics_display_test ${CMAKE_CURRENT_LIST_DIR}/display_test.cpp)
+target_link_libraries(graphics_display_test PRIVATE PkgConfig::SDL2)
 
 # The error cases of the display commands through kxrun: one module image per case.
 set(display_error_cases 1 2 3 4 5 6 7 8 9 10 11 12 13)

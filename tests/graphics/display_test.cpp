@@ -13,12 +13,15 @@
 #include "graphics/canvas.h"
 #include "graphics/device_commands.h"
 #include "graphics/display_driver.h"
+#include "graphics/display_host.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_library.h"
 #include "graphics/graphics_state.h"
 #include "graphics/images.h"
 #include "host/host_system.h"
+#include "language/core_library.h"
 #include "language/strings.h"
-#include "platform/display.h"
+#include "platform/video/display.h"
 #include "runtime/libraries.h"
 #include "runtime/ptr32.h"
 #include "runtime/run_state.h"
@@ -176,11 +179,11 @@ TEST_F(Gfx, FullScreenOfAnUnsupportedDepthFailsAndGivesTheWindowBack) {
   start(true);
   int x0, y0;
   host_->window().position(x0, y0);
-  EXPECT_EQ(host_->openDisplay(640, 480, 8, 0, 0), nullptr);  // a display is open
+  EXPECT_EQ(openDisplay(*host_, 640, 480, 8, 0, 0), nullptr);  // a display is open
   closeGraphics();
-  EXPECT_EQ(host_->openDisplay(640, 480, 8, 0, 0), nullptr);
-  EXPECT_EQ(host_->openDisplay(0, 480, 32, 0, 0), nullptr);
-  EXPECT_EQ(host_->openDisplay(640, 480, 32, 5, 0), nullptr);  // no such driver
+  EXPECT_EQ(openDisplay(*host_, 640, 480, 8, 0, 0), nullptr);
+  EXPECT_EQ(openDisplay(*host_, 0, 480, 32, 0, 0), nullptr);
+  EXPECT_EQ(openDisplay(*host_, 640, 480, 32, 5, 0), nullptr);  // no such driver
   EXPECT_EQ(host_->displayState(), DisplayState::None);
   EXPECT_FALSE(host_->window().fullScreen());
   EXPECT_EQ(clientSize(), std::make_pair(400, 300));

@@ -10,7 +10,7 @@
 #include "graphics/canvas.h"
 #include "graphics/image_file.h"
 #include "graphics/pixels_support.h"
-#include "platform/image_decoder.h"
+#include "platform/images/image_decoder.h"
 
 namespace fs = std::filesystem;
 namespace platform = kx::platform;

@@ -18,7 +18,6 @@ if(KX_FUZZ)
 endif()
 
 # Module-level runs of the commands through kxrun (they need the graphics library's display side).
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/graphics/display.cmake)
 set(pixels_modules pixels_commands)
 kx_module(pixels_commands SOURCE ${CMAKE_CURRENT_LIST_DIR}/modules/pixels_commands.c)
 set(error_case 0)
@@ -33,4 +32,3 @@ foreach(m ${pixels_modules})
   add_dependencies(graphics_pixels_module_test ${m}_kxm)
 endforeach()
 add_dependencies(graphics_pixels_module_test kxrun)
-endif()

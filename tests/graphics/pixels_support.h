@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 
 namespace kxtest {
 

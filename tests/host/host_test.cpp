@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "host/timer.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 #include "support/run_module.h"
 
 namespace kx {

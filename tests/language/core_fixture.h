@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "language/arrays.h"
+#include "language/core_library.h"
 #include "language/objects.h"
 #include "language/strings.h"
 #include "language/tracked_alloc.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "language/core_library.h"
 #include "language/data_statements.h"
 #include "runtime/libraries.h"
 

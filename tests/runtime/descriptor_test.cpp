@@ -1,4 +1,5 @@
 #include "runtime/descriptor.h"
+#include "kestrix/kestrix.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ TEST(Descriptor, RejectsTextsOutsideTheGrammar) {
 TEST(Registry, EveryTextParsesAndGivesADistinctLinkName) {
   std::set<std::string> links;
   std::set<std::string> texts;
+  installKestrix();
   registerAllSymbols([&](const char* text, void* handler) {
     EXPECT_NE(handler, nullptr) << text;
     texts.insert(text);

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "files/files_library.h"
+#include "kestrix/kestrix.h"
+#include "language/core_library.h"
 #include "runtime/descriptor.h"
 #include "runtime/libraries.h"
+#include "text_math/text_math_libraries.h"
 
 namespace {
 
@@ -39,6 +43,7 @@ TEST(TextMathRegistry, StringTextsInOrder) {
 }
 
 TEST(TextMathRegistry, LibrariesStartAfterCoreInOrder) {
+  kx::installKestrix();
   const auto& libs = kx::commandLibraries();
   ASSERT_GE(libs.size(), 4u);
   EXPECT_EQ(libs[0], &kx::coreLibrary());

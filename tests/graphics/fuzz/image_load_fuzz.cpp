@@ -11,7 +11,7 @@
 #include "graphics/collision.h"
 #include "graphics/image_file.h"
 #include "graphics/transform.h"
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

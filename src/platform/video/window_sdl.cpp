@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "platform/sdl_window.h"
-#include "platform/window.h"
+#include "platform/video/sdl_window.h"
+#include "platform/video/window.h"
 
 namespace kx::platform {
 namespace {
@@ -55,8 +55,8 @@ Event translate(const SDL_Event& s) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       e.kind = s.type == SDL_MOUSEBUTTONDOWN ? Event::Kind::MouseDown : Event::Kind::MouseUp;
-      e.button = s.button.button == SDL_BUTTON_LEFT    ? 1
-                 : s.button.button == SDL_BUTTON_RIGHT ? 2
+      e.button = s.button.button == SDL_BUTTON_LEFT     ? 1
+                 : s.button.button == SDL_BUTTON_RIGHT  ? 2
                  : s.button.button == SDL_BUTTON_MIDDLE ? 3
                                                         : 0;
       e.x = s.button.x;
@@ -107,24 +107,44 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void Window::show() { SDL_ShowWindow(impl_->window); }
-void Window::hide() { SDL_HideWindow(impl_->window); }
+void Window::show() {
+  SDL_ShowWindow(impl_->window);
+}
+void Window::hide() {
+  SDL_HideWindow(impl_->window);
+}
 bool Window::visible() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN) != 0;
 }
-void Window::minimize() { SDL_MinimizeWindow(impl_->window); }
+void Window::minimize() {
+  SDL_MinimizeWindow(impl_->window);
+}
 void Window::raise() {
   SDL_RestoreWindow(impl_->window);
   SDL_RaiseWindow(impl_->window);
 }
-void Window::setTitle(const char* title) { SDL_SetWindowTitle(impl_->window, title); }
-std::string Window::title() const { return SDL_GetWindowTitle(impl_->window); }
-uint32_t Window::id() const { return SDL_GetWindowID(impl_->window); }
+void Window::setTitle(const char* title) {
+  SDL_SetWindowTitle(impl_->window, title);
+}
+std::string Window::title() const {
+  return SDL_GetWindowTitle(impl_->window);
+}
+uint32_t Window::id() const {
+  return SDL_GetWindowID(impl_->window);
+}
 
-void Window::setClientSize(int w, int h) { SDL_SetWindowSize(impl_->window, w, h); }
-void Window::clientSize(int& w, int& h) const { SDL_GetWindowSize(impl_->window, &w, &h); }
-void Window::setPosition(int x, int y) { SDL_SetWindowPosition(impl_->window, x, y); }
-void Window::position(int& x, int& y) const { SDL_GetWindowPosition(impl_->window, &x, &y); }
+void Window::setClientSize(int w, int h) {
+  SDL_SetWindowSize(impl_->window, w, h);
+}
+void Window::clientSize(int& w, int& h) const {
+  SDL_GetWindowSize(impl_->window, &w, &h);
+}
+void Window::setPosition(int x, int y) {
+  SDL_SetWindowPosition(impl_->window, x, y);
+}
+void Window::position(int& x, int& y) const {
+  SDL_GetWindowPosition(impl_->window, &x, &y);
+}
 void Window::setResizable(bool on) {
   SDL_SetWindowResizable(impl_->window, on ? SDL_TRUE : SDL_FALSE);
 }

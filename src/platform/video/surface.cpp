@@ -1,6 +1,6 @@
 // Display surfaces: allocation, raw pixel access, fills, copies with and without a colour key,
 // and the one-pixel line. Rows are padded to a multiple of 4 bytes and 32-byte aligned.
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 
 #include <algorithm>
 #include <cstdlib>

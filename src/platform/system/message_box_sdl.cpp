@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 
 namespace kx::platform {
 namespace {

@@ -1,9 +1,11 @@
 #include <SDL.h>
 
-#include "platform/system.h"
+#include "platform/system/system.h"
 
 namespace kx::platform {
 
-void shutdown() { SDL_Quit(); }
+void shutdown() {
+  SDL_Quit();
+}
 
 }  // namespace kx::platform

@@ -1,6 +1,6 @@
 // Presentation over SDL2: renderer, streaming texture, placement of the canvas in the window,
 // vertical-blank pacing; and the display list with its modes.
-#include "platform/display.h"
+#include "platform/video/display.h"
 
 #include <SDL.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/sdl_window.h"
+#include "platform/video/sdl_window.h"
 
 namespace kx::platform {
 namespace {

@@ -11,18 +11,18 @@ namespace kx::platform {
 struct Event {
   enum class Kind {
     None,
-    Paint,        // the window was exposed
-    Close,        // the user asked to close the window
+    Paint,  // the window was exposed
+    Close,  // the user asked to close the window
     FocusGained,
     FocusLost,
-    Resized,      // the client area changed size (x, y: new size)
-    KeyDown,      // scancode: SDL scancode, repeat: auto-repeat
+    Resized,  // the client area changed size (x, y: new size)
+    KeyDown,  // scancode: SDL scancode, repeat: auto-repeat
     KeyUp,
-    MouseMove,    // x, y: client coordinates
-    MouseDown,    // button: 1 left, 2 right, 3 middle
+    MouseMove,  // x, y: client coordinates
+    MouseDown,  // button: 1 left, 2 right, 3 middle
     MouseUp,
-    MouseWheel,   // y: wheel steps
-    User,         // code: the private message number (1025, 1026, 1027)
+    MouseWheel,  // y: wheel steps
+    User,        // code: the private message number (1025, 1026, 1027)
     Other,
   };
   Kind kind = Kind::None;

@@ -1,7 +1,7 @@
 // Image decoding over FreeImage, and our own conversion of the decoded bitmap (1, 4, 8, 16, 24
 // or 32 bits, palettes and masks) into 32-bit pixels. FreeImage stores rows bottom-up with
 // blue, green, red byte order on this platform.
-#include "platform/image_decoder.h"
+#include "platform/images/image_decoder.h"
 
 #include <FreeImage.h>
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/directories.h"
+#include "platform/files/directories.h"
 
 namespace kx::platform {
 namespace {

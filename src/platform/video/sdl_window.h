@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/window.h"
+#include "platform/video/window.h"
 
 namespace kx::platform {
 
@@ -11,7 +11,9 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
 };
 
-inline SDL_Window* sdlWindow(Window& w) { return w.impl().window; }
+inline SDL_Window* sdlWindow(Window& w) {
+  return w.impl().window;
+}
 
 // The SDL event type used for private messages (SDL_USEREVENT).
 constexpr uint32_t kUserEventType = SDL_USEREVENT;

@@ -1,0 +1,181 @@
+// The display's side of the host window: opening and closing the display (window size, sizing
+// border, desktop full screen and back), Flip's present, the window repaint timer, and the
+// hooks through which the host pauses, resumes and repaints the display.
+#include "graphics/display_host.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "graphics/display_driver.h"
+#include "graphics/graphics_device.h"
+#include "host/host_system.h"
+#include "platform/video/display.h"
+
+namespace kx {
+namespace {
+
+// Posted by the window repaint timer: show the front canvas if it changed.
+constexpr int kMsgRepaint = 1028;
+
+// Every 100 ms asks the program thread (through the message queue) to show the front canvas
+// if it changed. Only one request is queued at a time, so a program that does not pump for a
+// long while does not fill the queue.
+class RepaintTimer {
+ public:
+  RepaintTimer() : thread_([this] { run(); }) {}
+  ~RepaintTimer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  // Called by the pump when the request arrives.
+  void taken() { pending_ = false; }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
+      if (!pending_.exchange(true)) platform::postUserEvent(kMsgRepaint);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopping_ = false;
+  std::atomic<bool> pending_{false};
+  std::thread thread_;
+};
+
+bool inWindow(DisplayState s) {
+  return s == DisplayState::ScaledWindow || s == DisplayState::Window;
+}
+
+// The open display as the host holds it. Destroying it closes the display: the repaint timer
+// stops, the device goes, and a full-screen window returns to its former place.
+class DisplayDevice final : public HostDevice {
+ public:
+  DisplayDevice(HostSystem& host, std::unique_ptr<GraphicsDevice> device, bool repaints)
+      : host_(host), device_(std::move(device)) {
+    if (repaints) repaint_ = std::make_unique<RepaintTimer>();
+  }
+
+  ~DisplayDevice() override {
+    host_.setBusy(true);
+    repaint_.reset();
+    bool fullScreen = host_.displayState() == DisplayState::FullScreen;
+    device_.reset();
+    if (fullScreen) {
+      host_.window().setFullScreen(false, 0);
+      host_.restoreWindow();
+    }
+    host_.setDisplayState(DisplayState::None);
+    host_.setBusy(false);
+  }
+
+  GraphicsDevice* graphics() const { return device_.get(); }
+
+  void pausing(DisplayState s) override {
+    if (s == DisplayState::FullScreen) device_->backupSurfaces();
+  }
+  void resuming(DisplayState s) override {
+    if (s == DisplayState::FullScreen) device_->restoreSurfaces();
+  }
+
+  void windowEvent(const platform::Event& e) override {
+    using K = platform::Event::Kind;
+    if (e.kind == K::Paint) {
+      if (inWindow(host_.displayState())) device_->paintWindow();
+    } else if (e.kind == K::User && e.code == kMsgRepaint) {
+      if (repaint_) repaint_->taken();
+      if (inWindow(host_.displayState())) device_->repaintIfChanged();
+    }
+  }
+
+  bool canvasPlacement(CanvasPlacement& p) const override {
+    const Canvas* front = device_->frontCanvas();
+    if (!front) return false;
+    p.canvasWidth = device_->request().width;
+    p.canvasHeight = device_->request().height;
+    device_->display().outputRect(p.x, p.y, p.w, p.h);
+    return true;
+  }
+
+ private:
+  HostSystem& host_;
+  std::unique_ptr<GraphicsDevice> device_;
+  std::unique_ptr<RepaintTimer> repaint_;
+};
+
+DisplayDevice* displayOf(HostSystem& host) {
+  return static_cast<DisplayDevice*>(host.device(DeviceKind::Graphics));
+}
+
+}  // namespace
+
+GraphicsDevice* openDisplay(HostSystem& host, int width, int height, int depth, int driver,
+                            int flags) {
+  if (host.device(DeviceKind::Graphics)) return nullptr;
+  DisplayRequest req;
+  req.width = width;
+  req.height = height;
+  req.driver = driver;
+  req.windowed = (flags & 1) != 0;
+  req.scaled = req.windowed && (flags & 2) != 0;
+  if (driver < 0 || static_cast<size_t>(driver) >= host.displayDrivers().size()) return nullptr;
+
+  platform::Window& window = host.window();
+  std::string error;
+  std::unique_ptr<GraphicsDevice> device;
+  DisplayState state = DisplayState::None;
+  host.setBusy(true);
+  if (req.windowed) {
+    window.setResizable(req.scaled);
+    int cw = 0, ch = 0;
+    window.clientSize(cw, ch);
+    // A scaled window keeps its size; one never shown yet takes the canvas size.
+    if (!req.scaled || cw < 2 || ch < 2) window.setClientSize(width, height);
+    window.show();
+    device = GraphicsDevice::open(window, req, error);
+    state = req.scaled ? DisplayState::ScaledWindow : DisplayState::Window;
+  } else {
+    req.depth = chooseFullScreenDepth(depth);
+    host.saveWindow();
+    window.setResizable(false);
+    window.show();
+    if (req.depth != 0 && window.setFullScreen(true, driver))
+      device = GraphicsDevice::open(window, req, error);
+    state = DisplayState::FullScreen;
+    if (!device) {
+      window.setFullScreen(false, driver);
+      host.restoreWindow();
+    }
+  }
+  host.setBusy(false);
+  if (!device) return nullptr;
+  host.setDisplayState(state);
+  auto holder = std::make_unique<DisplayDevice>(host, std::move(device), req.windowed);
+  GraphicsDevice* graphics = holder->graphics();
+  host.installDevice(DeviceKind::Graphics, std::move(holder));
+  host.pump();
+  return graphics;
+}
+
+void closeDisplay(HostSystem& host, GraphicsDevice* device) {
+  DisplayDevice* d = displayOf(host);
+  if (!device || !d || d->graphics() != device) return;
+  host.closeDevice(d);
+}
+
+void presentDisplay(HostSystem& host, bool vwait) {
+  host.pump();
+  if (DisplayDevice* d = displayOf(host)) d->graphics()->flip(vwait);
+  host.pump();
+}
+
+}  // namespace kx
