@@ -177,7 +177,7 @@ def recolor(img, swap):
     return out
 
 
-def load_pixel_font(path, palette):
+def load_pixel_font(path):
     """Reads the logo font: 'glyph C' lines each followed by rows of '#' (ink) and '.' cells."""
     glyphs = {}
     name = None
@@ -470,8 +470,9 @@ def make_icons(icon_sprite, small_sprite):
         folder = os.path.join(DESKTOP, "icons", "hicolor", f"{size}x{size}", "apps")
         os.makedirs(folder, exist_ok=True)
         images[size].save(os.path.join(folder, "gorvelle.png"))
-    images[256].save(os.path.join(DESKTOP, "gorvelle.ico"),
-                     sizes=[(s, s) for s in (16, 32, 48, 64, 128, 256)])
+    # each size of the .ico is its own enlargement, not a resampled copy of the largest
+    images[256].save(os.path.join(DESKTOP, "gorvelle.ico"), sizes=[(s, s) for s in plan],
+                     append_images=[images[s] for s in plan if s != 256])
     big.save(os.path.join(DESKTOP, "gorvelle_32.bmp"))
     return images
 
@@ -516,7 +517,7 @@ def build(preview_dir=None):
     for name in ("player", "coatstand", "brolly", "bonus", "uea", "coat", "boots", "grave",
                  "floor", "brick", "icon", "icon16"):
         sprites[name] = load_sprite(os.path.join(SRC, name + ".txt"), pal)
-    glyphs = load_pixel_font(os.path.join(SRC, "logofont.txt"), pal)
+    glyphs = load_pixel_font(os.path.join(SRC, "logofont.txt"))
     sprites["title"] = make_title(glyphs, pal)
 
     sheets = {name: sprites[name].sheet() for name in
