@@ -11,11 +11,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("platform/images/image_decoder.h")
 #include "platform/images/image_decoder.h"
-#else
-#include "platform/image_decoder.h"
-#endif
 
 namespace {
 
