@@ -32,14 +32,12 @@ Debugger& standaloneDebugger() {
   return debugger;
 }
 
-}  // namespace kx
-
-extern "C" __attribute__((visibility("hidden"))) void kxWinMain() {
-  using namespace kx;
+void runStandalone(SymbolAdjuster adjust) {
   Runtime* runtime = runtimeGetRuntime();
   runtime->startup(nullptr);
 
   RuntimeSymbols symbols = runtimeSymbolTable(*runtime);
+  if (adjust) adjust(symbols);
   auto image = platform::findResource(platform::kRcData, kModuleResource);
   LinkResult linked =
       image.empty() ? LinkResult{false, {}, kBadModuleMessage} : linkModule(image, symbols);
@@ -58,6 +56,12 @@ extern "C" __attribute__((visibility("hidden"))) void kxWinMain() {
     std::exit(1);
   }
   std::exit(result.error ? 1 : 0);
+}
+
+}  // namespace kx
+
+extern "C" __attribute__((visibility("hidden"))) void kxWinMain() {
+  kx::runStandalone(nullptr);
 }
 
 // The entry's exported name contains '@', which C++ cannot spell: define it as an alias.

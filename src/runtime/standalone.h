@@ -2,6 +2,7 @@
 // and runs it with the built-in Debugger.
 #pragma once
 
+#include "runtime/linker.h"
 #include "runtime/runtime.h"
 
 namespace kx {
@@ -9,7 +10,16 @@ namespace kx {
 // The built-in Debugger: silent except for runtime errors, shown in an "Error!" box.
 Debugger& standaloneDebugger();
 
+// Called with the runtime's symbol table before the program is linked: an executable with an
+// entry of its own can put handlers of its own in place of commands the program calls.
+using SymbolAdjuster = void (*)(RuntimeSymbols& symbols);
+
+// The stand-alone run: links the module stored as resource RCDATA 1111, runs it with the
+// built-in Debugger and debug mode off, and ends the process (see kxWinMain).
+[[noreturn]] void runStandalone(SymbolAdjuster adjust);
+
 }  // namespace kx
 
-// The stand-alone entry; exported as "_kxWinMain@0" (an alias defined beside it).
+// The stand-alone entry, runStandalone with the symbols as registered; exported as
+// "_kxWinMain@0" (an alias defined beside it).
 extern "C" [[noreturn]] void kxWinMain();

@@ -1,0 +1,182 @@
+// The gorvelle executable: reads the command line, moves to the folder that holds the game's
+// files, makes sure each of them can be read, and runs the embedded game through the
+// stand-alone entry, with load commands that stop the game naming a file they cannot load.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game_files.h"
+#include "language/strings.h"
+#include "platform/message_box.h"
+#include "runtime/errors.h"
+#include "runtime/handler.h"
+#include "runtime/standalone.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: gorvelle [--window] [--help]\n"
+    "\n"
+    "Gorvelle: find your coat in a room full of bouncing coat stands.\n"
+    "\n"
+    "  --window   play in a 640 x 480 window instead of full screen; the window can be\n"
+    "             resized and the picture scales with it\n"
+    "  --help     show this text\n"
+    "\n"
+    "Keys: the arrow keys walk, Space starts the game and goes on after a level or a game\n"
+    "over, Escape ends the game.\n"
+    "\n"
+    "The game reads its pictures from the folder images/ and its sounds from the folder that\n"
+    "holds images/. When the current folder has no images/ folder, the game uses the folder\n"
+    "of its files: beside the gorvelle program, or ../share/gorvelle from it.\n";
+
+// Shows a message to the player (on standard error, and in a box on a desktop) and ends.
+[[noreturn]] void fail(const std::string& text) {
+  kx::platform::showMessageBox("Gorvelle", text.c_str());
+  std::exit(1);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder that holds the running program.
+std::string programFolder() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  std::string path(buf.data(), static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Stays in the current folder if it has images/; otherwise moves to the game's own folder.
+void enterGameFolder() {
+  if (isFolder("images")) return;
+  std::string home = programFolder();
+  for (const std::string& dir : {home, home + "/../share/gorvelle"}) {
+    if (!home.empty() && isFolder(dir + "/images")) {
+      if (chdir(dir.c_str()) != 0)
+        fail("Cannot open the game's folder " + dir + ": " + std::strerror(errno));
+      return;
+    }
+  }
+  fail("Cannot find the game's pictures: there is no images folder here, nor beside the program" +
+       (home.empty() ? std::string() : " (" + home + ")") + ".");
+}
+
+// Each file must open and start like what it should be: a BMP picture or a WAV sound.
+void checkGameFiles() {
+  for (const char* name : gorvelle::kGameFiles) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) fail(std::string("Cannot load the game file ") + name + ": " + std::strerror(errno));
+    unsigned char head[12] = {};
+    size_t got = std::fread(head, 1, sizeof head, f);
+    bool readError = std::ferror(f) != 0;
+    int readErrno = errno;
+    std::fclose(f);
+    if (readError)
+      fail(std::string("Cannot load the game file ") + name + ": " + std::strerror(readErrno));
+    bool wav = std::strstr(name, ".wav") != nullptr;
+    bool ok = wav ? got == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+                        std::memcmp(head + 8, "WAVE", 4) == 0
+                  : got >= 2 && head[0] == 'B' && head[1] == 'M';
+    if (!ok)
+      fail(std::string("Cannot load the game file ") + name + ": it is not a " +
+           (wav ? "WAV sound" : "BMP picture"));
+  }
+}
+
+// ---- Load commands that stop the game when a file cannot be loaded ----
+
+using LoadFileFn = int32_t (*)(kx::Str file);
+using LoadAnimImageFn = int32_t (*)(kx::Str file, int32_t cellWidth, int32_t cellHeight,
+                                    int32_t first, int32_t count);
+using GraphicsFn = void (*)(int32_t width, int32_t height, int32_t depth, int32_t mode);
+
+LoadFileFn gLoadImage, gLoadSound;
+LoadAnimImageFn gLoadAnimImage;
+GraphicsFn gGraphics;
+
+// The message for the file being loaded; kept in a fixed buffer because the load command may
+// leave by a jump to the run frame, and the error path needs the text to outlive the call.
+char gLoadMessage[512];
+
+void noteFile(kx::Str file) {
+  std::snprintf(gLoadMessage, sizeof gLoadMessage, "Cannot load the game file %s",
+                file ? file->value.c_str() : "");
+}
+
+int32_t loaded(int32_t handle) {
+  if (handle == 0) kx::runtimeError(gLoadMessage);
+  return handle;
+}
+
+int32_t loadImageChecked(kx::Str file) {
+  noteFile(file);
+  return loaded(gLoadImage(file));
+}
+
+int32_t loadAnimImageChecked(kx::Str file, int32_t cellWidth, int32_t cellHeight, int32_t first,
+                             int32_t count) {
+  noteFile(file);
+  return loaded(gLoadAnimImage(file, cellWidth, cellHeight, first, count));
+}
+
+int32_t loadSoundChecked(kx::Str file) {
+  noteFile(file);
+  return loaded(gLoadSound(file));
+}
+
+// --window: the default display mode (full screen in a stand-alone run) becomes a resizable
+// window that scales the picture.
+constexpr int32_t kScaledWindowMode = 3;
+void graphicsInWindow(int32_t width, int32_t height, int32_t depth, int32_t mode) {
+  gGraphics(width, height, depth, mode == 0 ? kScaledWindowMode : mode);
+}
+
+bool gWindowed = false;
+
+// Puts `with` in place of the command `name`, keeping the registered handler in `original`.
+// A command that is not registered stays missing: linking then names it.
+template <class F>
+void replace(kx::RuntimeSymbols& symbols, const char* name, F& original, void* with) {
+  auto it = symbols.find(name);
+  if (it == symbols.end()) return;
+  original = reinterpret_cast<F>(it->second);
+  it->second = with;
+}
+
+void adjustSymbols(kx::RuntimeSymbols& symbols) {
+  replace(symbols, "_floadimage", gLoadImage, KX_HANDLER(loadImageChecked));
+  replace(symbols, "_floadanimimage", gLoadAnimImage, KX_HANDLER(loadAnimImageChecked));
+  replace(symbols, "_floadsound", gLoadSound, KX_HANDLER(loadSoundChecked));
+  if (gWindowed)
+    replace(symbols, "_fgraphics", gGraphics, reinterpret_cast<void*>(&graphicsInWindow));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--window") {
+      gWindowed = true;
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "gorvelle: unknown option %s\n\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  enterGameFolder();
+  checkGameFiles();
+  kx::runStandalone(adjustSymbols);
+}
