@@ -134,11 +134,16 @@ int32_t loadSoundChecked(kx::Str file) {
   return loaded(gLoadSound(file));
 }
 
-// --window: the default display mode (full screen in a stand-alone run) becomes a resizable
-// window that scales the picture.
+// --window: the default display mode (full screen in a stand-alone run) becomes a window of the
+// program's size that can be resized, the picture scaling with it. A scaled window keeps the
+// size it has, so a fixed window of the program's size opens first and the scaled one takes
+// its place.
+constexpr int32_t kWindowMode = 2;
 constexpr int32_t kScaledWindowMode = 3;
 void graphicsInWindow(int32_t width, int32_t height, int32_t depth, int32_t mode) {
-  gGraphics(width, height, depth, mode == 0 ? kScaledWindowMode : mode);
+  if (mode != 0) return gGraphics(width, height, depth, mode);
+  gGraphics(width, height, depth, kWindowMode);
+  gGraphics(width, height, depth, kScaledWindowMode);
 }
 
 bool gWindowed = false;
