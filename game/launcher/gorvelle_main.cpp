@@ -12,7 +12,7 @@
 
 #include "game_files.h"
 #include "language/strings.h"
-#include "platform/message_box.h"
+#include "platform/system/message_box.h"
 #include "runtime/errors.h"
 #include "runtime/handler.h"
 #include "runtime/standalone.h"
