@@ -12,6 +12,7 @@
 #include "graphics/blits.h"
 #include "graphics/canvas.h"
 #include "graphics/collision.h"
+#include "graphics/reference_pixels.h"
 
 namespace {
 
@@ -106,5 +107,53 @@ void BM_ImagesCollide64x55With28x53(benchmark::State& state) {
   if (hit == apart) state.SkipWithError("unexpected collision result");
 }
 BENCHMARK(BM_ImagesCollide64x55With28x53)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// End points of a fan of 32 lines from the top-left corner across a 640 x 480 buffer.
+template <class Draw>
+void fanOf32(Draw draw) {
+  for (int i = 0; i < 32; ++i) {
+    if (i < 16)
+      draw(0, 0, 639, i * 30);
+    else
+      draw(0, 0, (i - 16) * 40, 479);
+  }
+}
+
+void BM_LineFan32(benchmark::State& state) {
+  auto s = platform::Surface::create(640, 480, platform::kFormat32);
+  const platform::SurfaceRect clip{0, 0, 640, 480};
+  for (auto _ : state) {
+    fanOf32([&](int x1, int y1, int x2, int y2) { s->line(x1, y1, x2, y2, clip, 0xFFFFFF); });
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LineFan32)->Unit(benchmark::kMicrosecond);
+
+void BM_LineFan32Bresenham(benchmark::State& state) {
+  auto s = platform::Surface::create(640, 480, platform::kFormat32);
+  for (auto _ : state) {
+    fanOf32([&](int x1, int y1, int x2, int y2) {
+      kx::reference::bresenham32(*s, x1, y1, x2, y2, 0xFFFFFF);
+    });
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LineFan32Bresenham)->Unit(benchmark::kMicrosecond);
+
+void BM_LineFan32Reference(benchmark::State& state) {
+  auto s = platform::Surface::create(640, 480, platform::kFormat32);
+  const platform::SurfaceRect clip{0, 0, 640, 480};
+  for (auto _ : state) {
+    fanOf32([&](int x1, int y1, int x2, int y2) {
+      kx::reference::line(*s, x1, y1, x2, y2, clip, 0xFFFFFF);
+    });
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LineFan32Reference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

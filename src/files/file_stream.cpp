@@ -1,3 +1,4 @@
+// FileStream over a buffered C stream, read and written by the program thread alone.
 #include "files/file_stream.h"
 
 #include <climits>
@@ -8,6 +9,7 @@ namespace {
 
 constexpr size_t kBufferBytes = 64 << 10;
 constexpr size_t kStringChunk = 64 << 10;
+constexpr size_t kSmallRead = 8;
 
 const char* openMode(FileStream::Mode mode) {
   switch (mode) {
@@ -50,7 +52,19 @@ void FileStream::beforeWrite() {
 size_t FileStream::readBytes(void* dst, size_t n) {
   if (failed_) return 0;
   beforeRead();
-  size_t got = std::fread(dst, 1, n, stream_);
+  size_t got;
+  if (n <= kSmallRead) {
+    // Bytes and numbers come straight from the stream's buffer; only the program thread uses a
+    // stream, so the per-call locking of fread buys nothing.
+    auto* out = static_cast<uint8_t*>(dst);
+    for (got = 0; got < n; ++got) {
+      int c = getc_unlocked(stream_);
+      if (c == EOF) break;
+      out[got] = static_cast<uint8_t>(c);
+    }
+  } else {
+    got = fread_unlocked(dst, 1, n, stream_);
+  }
   if (got < n) failed_ = true;
   return got;
 }
@@ -63,6 +77,13 @@ uint32_t FileStream::readLittleEndian(size_t width) {
 }
 
 int32_t FileStream::readByte() {
+  // The common case straight from the stream's buffer.
+  if (!failed_ && last_ == LastOp::Read) {
+    int c = getc_unlocked(stream_);
+    if (c != EOF) return c;
+    failed_ = true;
+    return 0;
+  }
   return static_cast<int32_t>(readLittleEndian(1));
 }
 int32_t FileStream::readShort() {
@@ -125,7 +146,7 @@ std::string FileStream::readString() {
 }
 
 int FileStream::peekByte() {
-  int c = std::getc(stream_);
+  int c = getc_unlocked(stream_);
   if (c == EOF) {
     failed_ = true;
     return EOF;
@@ -139,14 +160,14 @@ std::string FileStream::readLine() {
   if (failed_) return line;
   beforeRead();
   while (true) {
-    int c = std::getc(stream_);
+    int c = getc_unlocked(stream_);
     if (c == EOF) {
       failed_ = true;
       break;
     }
     if (c == '\n') break;
     if (c == '\r') {
-      if (peekByte() == '\n') std::getc(stream_);
+      if (peekByte() == '\n') getc_unlocked(stream_);
       break;
     }
     line.push_back(static_cast<char>(c));
@@ -160,7 +181,17 @@ void FileStream::writeBytes(const void* src, size_t n) {
     return;
   }
   beforeWrite();
-  if (std::fwrite(src, 1, n, stream_) < n) failed_ = true;
+  if (n <= kSmallRead) {
+    const auto* in = static_cast<const uint8_t*>(src);
+    for (size_t i = 0; i < n; ++i) {
+      if (putc_unlocked(in[i], stream_) == EOF) {
+        failed_ = true;
+        return;
+      }
+    }
+  } else if (fwrite_unlocked(src, 1, n, stream_) < n) {
+    failed_ = true;
+  }
 }
 
 void FileStream::writeLittleEndian(uint32_t value, size_t width) {

@@ -280,14 +280,28 @@ void Canvas::blit(int32_t x, int32_t y, Canvas& source, int32_t sx, int32_t sy, 
 }
 
 void Canvas::makeMask() {
-  maskPitch_ = (width() + 31) / 32;
-  mask_.assign(static_cast<size_t>(maskPitch_) * height(), 0);
-  updateMask(size_);
+  if (mask_.empty()) {
+    maskPitch_ = (width() + 31) / 32;
+    mask_.assign(static_cast<size_t>(maskPitch_) * height(), 0);
+    updateMask(size_);
+  } else if (maskDirty_.left < maskDirty_.right) {
+    updateMask(maskDirty_);
+  }
+  maskDirty_ = Rect{};
 }
 
 void Canvas::touched(const Rect& r) {
   ++changeCount_;
-  if (!mask_.empty()) updateMask(r);
+  // Drawing only notes where the mask went stale; the next collision test brings it up to date.
+  if (mask_.empty() || r.left >= r.right || r.top >= r.bottom) return;
+  if (maskDirty_.left >= maskDirty_.right) {
+    maskDirty_ = r;
+  } else {
+    maskDirty_.left = std::min(maskDirty_.left, r.left);
+    maskDirty_.top = std::min(maskDirty_.top, r.top);
+    maskDirty_.right = std::max(maskDirty_.right, r.right);
+    maskDirty_.bottom = std::max(maskDirty_.bottom, r.bottom);
+  }
 }
 
 void Canvas::updateMask(const Rect& area) {
@@ -317,6 +331,20 @@ void Canvas::updateMask(const Rect& area) {
     }
   }
   unlock();
+}
+
+void Canvas::exchangePixels(Canvas& other) {
+  if (lockDepth_ == 0 && other.lockDepth_ == 0) {
+    std::swap(surface_, other.surface_);
+  } else {
+    platform::Surface& a = *surface_;
+    platform::Surface& b = *other.surface_;
+    const size_t rowBytes = static_cast<size_t>(a.width()) * a.bytesPerPixel();
+    for (int y = 0; y < a.height(); ++y) std::swap_ranges(a.row(y), a.row(y) + rowBytes, b.row(y));
+  }
+  std::swap(mask_, other.mask_);
+  std::swap(maskPitch_, other.maskPitch_);
+  std::swap(maskDirty_, other.maskDirty_);
 }
 
 void Canvas::backup() {

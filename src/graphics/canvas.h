@@ -127,6 +127,11 @@ class Canvas {
 
   // Pause keeping: backup() copies the pixels aside, restore() copies them back and frees the
   // copy.
+  // Exchanges this canvas's pixels, and the collision mask that describes them, with other's
+  // (same size and format) by handing over the surfaces: no pixel is copied. Canvases that are
+  // locked exchange their pixel bytes instead, so that their lock pointers stay valid.
+  void exchangePixels(Canvas& other);
+
   void backup();
   void restore();
   bool hasBackup() const { return backup_ != nullptr; }
@@ -143,6 +148,7 @@ class Canvas {
   uint8_t* lockPixels_ = nullptr;
   int maskPitch_ = 0;
   std::vector<uint32_t> mask_;
+  Rect maskDirty_;  // the part of the mask that drawing has made stale (empty when none)
   Rect size_;
   PixelFormat format_;
   Font* font_ = nullptr;

@@ -45,8 +45,8 @@ bool boxesOverlap(const Rect& a, const Rect& b) {
 bool framesCollide(Canvas& a, int32_t x1, int32_t y1, Canvas& b, int32_t x2, int32_t y2) {
   const Rect ba = frameBox(a, x1, y1), bb = frameBox(b, x2, y2);
   if (!boxesOverlap(ba, bb)) return false;
-  if (!a.hasMask()) a.makeMask();
-  if (!b.hasMask()) b.makeMask();
+  a.makeMask();
+  b.makeMask();
   // The box further left is the reference (a on a tie); the other lies shift pixels right.
   const bool aRef = ba.left <= bb.left;
   const Canvas& ref = aRef ? a : b;
@@ -78,7 +78,7 @@ bool framesCollide(Canvas& a, int32_t x1, int32_t y1, Canvas& b, int32_t x2, int
 bool frameRectCollide(Canvas& frame, int32_t x, int32_t y, const Rect& rect) {
   const Rect box = frameBox(frame, x, y);
   if (!boxesOverlap(box, rect)) return false;
-  if (!frame.hasMask()) frame.makeMask();
+  frame.makeMask();
   const int c0 = std::max(box.left, rect.left) - box.left;
   const int c1 = std::min(box.right, rect.right) - box.left;
   const int r0 = std::max(box.top, rect.top) - box.top;

@@ -99,10 +99,7 @@ void GraphicsDevice::showFront() {
 }
 
 void GraphicsDevice::exchangeBuffers() {
-  platform::Surface& a = front_->surface();
-  platform::Surface& b = back_->surface();
-  const size_t rowBytes = static_cast<size_t>(a.width()) * a.bytesPerPixel();
-  for (int y = 0; y < a.height(); ++y) std::swap_ranges(a.row(y), a.row(y) + rowBytes, b.row(y));
+  front_->exchangePixels(*back_);
 }
 
 void GraphicsDevice::flip(bool vwait) {

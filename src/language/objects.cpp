@@ -226,10 +226,21 @@ int32_t objEachFirst(ObjRef ref, Type type) {
 
 int32_t objEachNext(ObjRef ref) {
   // A loop body may have set the variable to Null: the loop then has nowhere to go on from.
-  if (!*ref) return 0;
-  Obj found = objNext(*ref);
-  objStore(ref, found);
-  return found ? 1 : 0;
+  ObjRecord* cur = ref->get();
+  if (!cur) return 0;
+  ObjRecord* r = cur->next.get();
+  while (!r->isHead() && !r->live()) r = r->next.get();
+  if (r->isHead()) {
+    objStore(ref, {});
+    return 0;
+  }
+  // The common step, inline: the next record is fetched while the loop body runs on this one,
+  // the variable takes its reference before the previous object gives up the loop's.
+  __builtin_prefetch(r->next.get());
+  ++r->refs;
+  *ref = Obj::of(r);
+  objRelease(Obj::of(cur));
+  return 1;
 }
 
 Str objToStr(Obj obj) {

@@ -1,9 +1,11 @@
 // Image decoding over FreeImage, and our own conversion of the decoded bitmap (1, 4, 8, 16, 24
 // or 32 bits, palettes and masks) into 32-bit pixels. FreeImage stores rows bottom-up with
-// blue, green, red byte order on this platform.
+// blue, green, red byte order on this platform. The library (and the many it pulls in) is
+// loaded on first use, so a program that decodes no image does not pay for it at start.
 #include "platform/images/image_decoder.h"
 
 #include <FreeImage.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,13 +18,47 @@ namespace {
 
 void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
 
-void initFreeImage() {
-  static const bool once = [] {
-    FreeImage_Initialise(FALSE);
-    FreeImage_SetOutputMessage(quietMessages);
+// The library's functions that the decoder calls, found by name when it is loaded.
+#define KX_FREEIMAGE_FUNCTIONS(X)                                                                \
+  X(Initialise)                                                                                  \
+  X(SetOutputMessage) X(GetFIFFromFilename) X(Unload) X(OpenMemory) X(CloseMemory) X(GetBPP)     \
+      X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask) X(GetBlueMask) X(GetScanLine) \
+          X(GetFileTypeFromMemory) X(LoadFromMemory) X(GetWidth) X(GetHeight) X(HasPixels)       \
+              X(GetImageType) X(ConvertToType)
+
+struct FreeImageApi {
+#define KX_FREEIMAGE_POINTER(name) decltype(&::FreeImage_##name) name = nullptr;
+  KX_FREEIMAGE_FUNCTIONS(KX_FREEIMAGE_POINTER)
+#undef KX_FREEIMAGE_POINTER
+};
+
+FreeImageApi gFreeImage;
+
+// Loads the library on first call; false (said once on standard error) when it cannot be had,
+// and then no image decodes.
+bool initFreeImage() {
+  static const bool ready = [] {
+    void* lib = dlopen("libfreeimage.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      std::fprintf(stderr, "kestrix: the image library cannot be loaded (%s)\n", dlerror());
+      return false;
+    }
+    bool complete = true;
+#define KX_FREEIMAGE_LOOKUP(name)                                                                \
+  gFreeImage.name = reinterpret_cast<decltype(gFreeImage.name)>(dlsym(lib, "FreeImage_" #name)); \
+  complete = complete && gFreeImage.name;
+    KX_FREEIMAGE_FUNCTIONS(KX_FREEIMAGE_LOOKUP)
+#undef KX_FREEIMAGE_LOOKUP
+    if (!complete) {
+      std::fprintf(stderr, "kestrix: the image library lacks functions this runtime needs\n");
+      dlclose(lib);
+      return false;
+    }
+    gFreeImage.Initialise(FALSE);
+    gFreeImage.SetOutputMessage(quietMessages);
     return true;
   }();
-  (void)once;
+  return ready;
 }
 
 ImageKind kindOf(FREE_IMAGE_FORMAT fif) {
@@ -69,15 +105,15 @@ ImageKind kindByName(const std::string& name) {
   if (ext == "PNG") return ImageKind::Png;
   // Any other extension FreeImage knows names a type that is not decoded.
   const std::string probe = "x." + ext;
-  return FreeImage_GetFIFFromFilename(probe.c_str()) != FIF_UNKNOWN ? ImageKind::Other
-                                                                    : ImageKind::Unknown;
+  return gFreeImage.GetFIFFromFilename(probe.c_str()) != FIF_UNKNOWN ? ImageKind::Other
+                                                                     : ImageKind::Unknown;
 }
 
 struct Bitmap {
   FIBITMAP* dib = nullptr;
   explicit Bitmap(FIBITMAP* d) : dib(d) {}
   ~Bitmap() {
-    if (dib) FreeImage_Unload(dib);
+    if (dib) gFreeImage.Unload(dib);
   }
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
@@ -86,9 +122,9 @@ struct Bitmap {
 struct Memory {
   FIMEMORY* mem;
   Memory(const uint8_t* data, size_t size)
-      : mem(FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))) {}
+      : mem(gFreeImage.OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size))) {}
   ~Memory() {
-    if (mem) FreeImage_CloseMemory(mem);
+    if (mem) gFreeImage.CloseMemory(mem);
   }
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
@@ -118,17 +154,17 @@ struct MaskBits {
 // Converts one FIT_BITMAP into dst (same size). Returns false for a depth it cannot read.
 bool convert(FIBITMAP* dib, Surface& dst) {
   const int w = dst.width(), h = dst.height();
-  const unsigned bpp = FreeImage_GetBPP(dib);
-  const RGBQUAD* pal = FreeImage_GetPalette(dib);
-  const unsigned palSize = pal ? FreeImage_GetColorsUsed(dib) : 0;
+  const unsigned bpp = gFreeImage.GetBPP(dib);
+  const RGBQUAD* pal = gFreeImage.GetPalette(dib);
+  const unsigned palSize = pal ? gFreeImage.GetColorsUsed(dib) : 0;
   auto palette = [&](unsigned i) -> uint32_t {
     if (i >= palSize) return 0;
     return rgb(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue);
   };
-  const MaskBits mr(FreeImage_GetRedMask(dib)), mg(FreeImage_GetGreenMask(dib)),
-      mb(FreeImage_GetBlueMask(dib));
+  const MaskBits mr(gFreeImage.GetRedMask(dib)), mg(gFreeImage.GetGreenMask(dib)),
+      mb(gFreeImage.GetBlueMask(dib));
   for (int y = 0; y < h; ++y) {
-    const BYTE* s = FreeImage_GetScanLine(dib, h - 1 - y);
+    const BYTE* s = gFreeImage.GetScanLine(dib, h - 1 - y);
     auto* d = reinterpret_cast<uint32_t*>(dst.row(y));
     switch (bpp) {
       case 1:
@@ -164,14 +200,14 @@ bool convert(FIBITMAP* dib, Surface& dst) {
 }  // namespace
 
 ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& name) {
-  initFreeImage();
+  if (!initFreeImage()) return ImageKind::Unknown;
   // The leading bytes, zero-padded to 16, so that every signature test reads defined memory.
   uint8_t lead[16] = {};
   std::memcpy(lead, data, std::min(size, sizeof lead));
   ImageKind kind = ImageKind::Unknown;
   if (size > 0) {
     Memory m(lead, sizeof lead);
-    if (m.mem) kind = kindOf(FreeImage_GetFileTypeFromMemory(m.mem, sizeof lead));
+    if (m.mem) kind = kindOf(gFreeImage.GetFileTypeFromMemory(m.mem, sizeof lead));
   }
   return kind != ImageKind::Unknown ? kind : kindByName(name);
 }
@@ -185,25 +221,25 @@ std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std
   {
     Memory m(data, size);
     if (!m.mem) return nullptr;
-    Bitmap head(FreeImage_LoadFromMemory(fif, m.mem, FIF_LOAD_NOPIXELS));
+    Bitmap head(gFreeImage.LoadFromMemory(fif, m.mem, FIF_LOAD_NOPIXELS));
     if (!head.dib) return nullptr;
-    const int64_t w = FreeImage_GetWidth(head.dib), h = FreeImage_GetHeight(head.dib);
+    const int64_t w = gFreeImage.GetWidth(head.dib), h = gFreeImage.GetHeight(head.dib);
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
       return nullptr;
   }
 
   Memory m(data, size);
   if (!m.mem) return nullptr;
-  Bitmap bmp(FreeImage_LoadFromMemory(fif, m.mem, 0));
-  if (!bmp.dib || !FreeImage_HasPixels(bmp.dib)) return nullptr;
-  if (FreeImage_GetImageType(bmp.dib) != FIT_BITMAP) {
+  Bitmap bmp(gFreeImage.LoadFromMemory(fif, m.mem, 0));
+  if (!bmp.dib || !gFreeImage.HasPixels(bmp.dib)) return nullptr;
+  if (gFreeImage.GetImageType(bmp.dib) != FIT_BITMAP) {
     // 16-bit-per-channel and grey images: brought to standard 8-bit channels first.
-    FIBITMAP* std = FreeImage_ConvertToType(bmp.dib, FIT_BITMAP, TRUE);
+    FIBITMAP* std = gFreeImage.ConvertToType(bmp.dib, FIT_BITMAP, TRUE);
     if (!std) return nullptr;
-    FreeImage_Unload(bmp.dib);
+    gFreeImage.Unload(bmp.dib);
     bmp.dib = std;
   }
-  const int64_t w = FreeImage_GetWidth(bmp.dib), h = FreeImage_GetHeight(bmp.dib);
+  const int64_t w = gFreeImage.GetWidth(bmp.dib), h = gFreeImage.GetHeight(bmp.dib);
   if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
     return nullptr;
   auto surface = Surface::create(static_cast<int>(w), static_cast<int>(h), kFormat32);

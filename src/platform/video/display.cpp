@@ -116,8 +116,18 @@ struct Display::Impl {
   std::string rendererName;
   PixelFormatDesc format{};
   std::vector<uint32_t> table16;  // 16-bit pixel -> screen pixel, for 16-bit frames
+  // A software renderer scales slowly and converts again on every copy, so frames that must be
+  // scaled are scaled here instead, straight into a texture of the output's size, which the
+  // renderer then only copies. The column and row tables map output pixels of the canvas's
+  // rectangle to canvas pixels; they are made again when the output changes size.
+  bool software = false;
+  SDL_Texture* scaled = nullptr;
+  int scaledW = 0, scaledH = 0;
+  SDL_Rect scaledRect{0, 0, 0, 0};
+  std::vector<int> columns, rows;
 
   ~Impl() {
+    if (scaled) SDL_DestroyTexture(scaled);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
   }
@@ -159,6 +169,7 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
     if (!vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0)
       SDL_RenderSetVSync(impl->renderer, 0);
     impl->rendererName = info.name ? info.name : "";
+    impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
   impl->vsyncOn = vsync;
   impl->texture =
@@ -199,6 +210,118 @@ void Display::outputRect(int& x, int& y, int& w, int& h) const {
   h = impl_->output.h;
 }
 
+namespace {
+
+// Converts n frame pixels, picked by the column table (or taken in order without one), into
+// 32-bit screen pixels.
+void convertRow(const uint8_t* in, uint32_t* out, int n, const int* columns,
+                const PixelFormatDesc& f, const std::vector<uint32_t>& table16) {
+  auto at = [&](int x) { return columns ? columns[x] : x; };
+  if (f.depth == 16) {
+    for (int x = 0; x < n; ++x) {
+      const uint8_t* p = in + at(x) * 2;
+      out[x] = table16[p[0] | p[1] << 8];
+    }
+  } else if (f.depth == 24) {
+    const bool plain = f.r == 0xFF0000 && f.g == 0xFF00 && f.b == 0xFF;
+    for (int x = 0; x < n; ++x) {
+      const uint8_t* p = in + at(x) * 3;
+      const uint32_t v = p[0] | p[1] << 8 | uint32_t(p[2]) << 16;
+      out[x] = plain ? v : toScreen(v, f);
+    }
+  } else if (isTextureFormat(f)) {
+    const auto* px = reinterpret_cast<const uint32_t*>(in);
+    if (!columns) {
+      std::memcpy(out, px, static_cast<size_t>(n) * 4);
+    } else {
+      for (int x = 0; x < n; ++x) out[x] = px[columns[x]];
+    }
+  } else {
+    for (int x = 0; x < n; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + at(x) * 4, 4);
+      out[x] = toScreen(p, f);
+    }
+  }
+}
+
+}  // namespace
+
+void Display::upload(const Surface& frame, int w, int h) {
+  Impl& d = *impl_;
+  // Only the part of the frame that is shown is uploaded.
+  SDL_Rect part{0, 0, w, h};
+  if (isTextureFormat(d.format)) {
+    SDL_UpdateTexture(d.texture, &part, frame.pixels(), frame.pitch());
+    return;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(d.texture, &part, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < h; ++y)
+    convertRow(frame.row(y),
+               reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                           static_cast<ptrdiff_t>(y) * pitch),
+               w, nullptr, d.format, d.table16);
+  SDL_UnlockTexture(d.texture);
+}
+
+void Display::presentScaled(const Surface& frame, int dx, int dy, int dw, int dh, int ow, int oh) {
+  Impl& d = *impl_;
+  const SDL_Rect dst{dx, dy, dw, dh};
+  if (!d.scaled || d.scaledW != ow || d.scaledH != oh) {
+    if (d.scaled) SDL_DestroyTexture(d.scaled);
+    d.scaled = SDL_CreateTexture(d.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, ow, oh);
+    if (!d.scaled) {
+      // Without the texture, the renderer scales after all.
+      upload(frame, d.width, d.height);
+      SDL_RenderClear(d.renderer);
+      SDL_RenderCopy(d.renderer, d.texture, nullptr, &dst);
+      return;
+    }
+    SDL_SetTextureBlendMode(d.scaled, SDL_BLENDMODE_NONE);
+    d.scaledW = ow;
+    d.scaledH = oh;
+    d.scaledRect = SDL_Rect{-1, -1, -1, -1};
+  }
+  if (!SDL_RectEquals(&d.scaledRect, &dst)) {
+    // Nearest pixel: output column x shows canvas column x * width / dst.w.
+    d.columns.resize(static_cast<size_t>(dst.w));
+    for (int x = 0; x < dst.w; ++x)
+      d.columns[x] = static_cast<int>(static_cast<int64_t>(x) * d.width / dst.w);
+    d.rows.resize(static_cast<size_t>(dst.h));
+    for (int y = 0; y < dst.h; ++y)
+      d.rows[y] = static_cast<int>(static_cast<int64_t>(y) * d.height / dst.h);
+    d.scaledRect = dst;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(d.scaled, nullptr, &pixels, &pitch) != 0) return;
+  auto rowOut = [&](int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                       static_cast<ptrdiff_t>(y) * pitch);
+  };
+  const size_t barLeft = static_cast<size_t>(dst.x) * 4;
+  const size_t barRight = static_cast<size_t>(ow - dst.x - dst.w) * 4;
+  for (int y = 0; y < oh; ++y) {
+    uint32_t* out = rowOut(y);
+    const int r = y - dst.y;
+    if (r < 0 || r >= dst.h) {
+      std::memset(out, 0, static_cast<size_t>(ow) * 4);  // bars above and below
+      continue;
+    }
+    if (barLeft) std::memset(out, 0, barLeft);
+    if (barRight) std::memset(out + dst.x + dst.w, 0, barRight);
+    if (r > 0 && d.rows[r] == d.rows[r - 1]) {
+      std::memcpy(out + dst.x, rowOut(y - 1) + dst.x, static_cast<size_t>(dst.w) * 4);
+    } else {
+      convertRow(frame.row(d.rows[r]), out + dst.x, dst.w, d.columns.data(), d.format, d.table16);
+    }
+  }
+  SDL_UnlockTexture(d.scaled);
+  SDL_RenderCopy(d.renderer, d.scaled, nullptr, nullptr);
+}
+
 void Display::present(const Surface& frame, bool vwait) {
   Impl& d = *impl_;
   int ow = 0, oh = 0;
@@ -231,43 +354,16 @@ void Display::present(const Surface& frame, bool vwait) {
       break;
     }
   }
-  // Only the part of the frame that is shown is uploaded.
-  SDL_Rect upload{0, 0, src.w, src.h};
-  if (isTextureFormat(d.format)) {
-    SDL_UpdateTexture(d.texture, &upload, frame.pixels(), frame.pitch());
+  if (d.software && (dst.w != src.w || dst.h != src.h)) {
+    presentScaled(frame, dst.x, dst.y, dst.w, dst.h, ow, oh);
   } else {
-    void* dstPixels = nullptr;
-    int dstPitch = 0;
-    if (SDL_LockTexture(d.texture, &upload, &dstPixels, &dstPitch) == 0) {
-      for (int y = 0; y < upload.h; ++y) {
-        const uint8_t* in = frame.row(y);
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dstPixels) +
-                                                static_cast<ptrdiff_t>(y) * dstPitch);
-        if (d.format.depth == 16) {
-          for (int x = 0; x < upload.w; ++x, in += 2) out[x] = d.table16[in[0] | in[1] << 8];
-        } else if (d.format.depth == 24 && d.format.r == 0xFF0000 && d.format.g == 0xFF00 &&
-                   d.format.b == 0xFF) {
-          for (int x = 0; x < upload.w; ++x, in += 3)
-            out[x] = in[0] | in[1] << 8 | uint32_t(in[2]) << 16;
-        } else if (d.format.depth == 24) {
-          for (int x = 0; x < upload.w; ++x, in += 3)
-            out[x] = toScreen(in[0] | in[1] << 8 | uint32_t(in[2]) << 16, d.format);
-        } else {
-          for (int x = 0; x < upload.w; ++x, in += 4) {
-            uint32_t p;
-            std::memcpy(&p, in, 4);
-            out[x] = toScreen(p, d.format);
-          }
-        }
-      }
-      SDL_UnlockTexture(d.texture);
+    upload(frame, src.w, src.h);
+    if (dst.x != 0 || dst.y != 0 || dst.w != ow || dst.h != oh) {
+      SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(d.renderer);
     }
+    SDL_RenderCopy(d.renderer, d.texture, &src, &dst);
   }
-  if (dst.x != 0 || dst.y != 0 || dst.w != ow || dst.h != oh) {
-    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d.renderer);
-  }
-  SDL_RenderCopy(d.renderer, d.texture, &src, &dst);
   d.output = dst;
 
   if (vwait && vsync_) {

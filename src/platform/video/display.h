@@ -88,6 +88,11 @@ class Display {
   struct Impl;
   explicit Display(std::unique_ptr<Impl> impl, Presentation how, int refreshRate, bool vsync);
   void waitUntilNextBoundary();
+  // Uploads the top-left w x h part of the frame into the canvas-sized texture.
+  void upload(const Surface& frame, int w, int h);
+  // Scales the frame (nearest pixel) into the output-sized texture at the rectangle dx, dy,
+  // dw, dh with black bars around it, and copies that texture to the output.
+  void presentScaled(const Surface& frame, int dx, int dy, int dw, int dh, int ow, int oh);
 
   std::unique_ptr<Impl> impl_;
   Presentation how_;

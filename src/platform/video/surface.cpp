@@ -45,13 +45,26 @@ inline void store24(uint8_t* p, uint32_t v) {
 }
 
 // Copies one row of n pixels leaving out those equal to key. Written as a select of every
-// destination pixel so that the compiler turns it into vector compares and blends.
+// destination pixel so that the compiler turns it into vector compares and blends; each is
+// built for the x86-64 baseline (SSE2) and for AVX2, the better chosen once at start.
 template <class T>
-void keyedRow(const T* __restrict s, T* __restrict d, int n, T key) {
+inline void keyedRowOf(const T* __restrict s, T* __restrict d, int n, T key) {
   for (int i = 0; i < n; ++i) {
     const T v = s[i];
     d[i] = v != key ? v : d[i];
   }
+}
+
+__attribute__((target_clones("avx2", "default"))) void keyedRow(const uint16_t* __restrict s,
+                                                                uint16_t* __restrict d, int n,
+                                                                uint16_t key) {
+  keyedRowOf(s, d, n, key);
+}
+
+__attribute__((target_clones("avx2", "default"))) void keyedRow(const uint32_t* __restrict s,
+                                                                uint32_t* __restrict d, int n,
+                                                                uint32_t key) {
+  keyedRowOf(s, d, n, key);
 }
 
 void keyedRow24(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
@@ -64,6 +77,72 @@ void keyedRow24(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
 // Floor division for a positive divisor.
 inline __int128 floorDiv(__int128 a, __int128 b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Stores one pixel of B bytes.
+template <int B>
+inline void putPixel(uint8_t* p, uint32_t native) {
+  if constexpr (B == 2) {
+    auto v = static_cast<uint16_t>(native);
+    std::memcpy(p, &v, 2);
+  } else if constexpr (B == 3) {
+    store24(p, native);
+  } else {
+    std::memcpy(p, &native, 4);
+  }
+}
+
+// Walks count steps of a line along its major axis from majorStart, the minor coordinate and
+// its error term advancing as Surface::line sets them up; pixels whose minor coordinate lies
+// outside [mlo, mhi) are skipped. The minor coordinate only ever moves one way, so the steps
+// fall into three runs: before the clip (nothing drawn), inside it, and past it (not walked).
+template <int B>
+void walkLine(Surface& s, bool xMajor, int64_t major, int64_t dir, int64_t minor, int64_t e,
+              int64_t de, int64_t D, int64_t count, int64_t mlo, int64_t mhi, uint32_t native) {
+  int64_t i = 0;
+  while (i < count && (minor < mlo || minor >= mhi)) {
+    e -= de;
+    if (e < 0) {
+      e += D;
+      ++minor;
+    } else if (e >= D) {
+      e -= D;
+      --minor;
+    }
+    major += dir;
+    ++i;
+  }
+  if (i == count) return;
+  const ptrdiff_t pitch = s.pitch();
+  const ptrdiff_t majorStep = xMajor ? dir * B : dir * pitch;
+  const ptrdiff_t minorStep = xMajor ? pitch : B;
+  uint8_t* p =
+      xMajor ? s.pixels() + minor * pitch + major * B : s.pixels() + major * pitch + minor * B;
+  if (de > 0) {
+    for (; i < count; ++i) {
+      putPixel<B>(p, native);
+      p += majorStep;
+      e -= de;
+      if (e < 0) {
+        e += D;
+        if (++minor >= mhi) return;
+        p += minorStep;
+      }
+    }
+  } else if (de < 0) {
+    for (; i < count; ++i) {
+      putPixel<B>(p, native);
+      p += majorStep;
+      e -= de;
+      if (e >= D) {
+        e -= D;
+        if (--minor < mlo) return;
+        p -= minorStep;
+      }
+    }
+  } else {
+    for (; i < count; ++i, p += majorStep) putPixel<B>(p, native);
+  }
 }
 
 }  // namespace
@@ -240,18 +319,30 @@ void Surface::line(int x1, int y1, int x2, int y2, SurfaceRect clip, uint32_t na
     first = std::max(first, major0 - (hi - 1));
     last = std::min(last, major0 - lo);
   }
-  for (int64_t i = first; i <= last; ++i) {
-    const int64_t maj = major0 + dir * i;
-    // minor = minor0 + i * dmin / steps, rounded half down: ceil(t - 1/2).
-    // 128-bit: coordinates near the int range times a step count near 2^32 exceed 64 bits.
-    const __int128 num =
-        2 * (static_cast<__int128>(minor0) * steps + static_cast<__int128>(i) * dmin) - steps;
-    const int64_t min = static_cast<int64_t>(-floorDiv(-num, 2 * static_cast<__int128>(steps)));
-    if (min < mlo || min >= mhi) continue;
-    if (xMajor)
-      set(static_cast<int>(maj), static_cast<int>(min), native);
-    else
-      set(static_cast<int>(min), static_cast<int>(maj), native);
+  if (first > last) return;
+  // minor(i) = ceil(N(i) / D) with N(i) = 2 * (minor0 * steps + i * dmin) - steps and
+  // D = 2 * steps, which rounds the exact minor coordinate half down. The first step is worked
+  // out in 128 bits (coordinates near the int range times a step count near 2^32 exceed 64);
+  // after it, minor and its error e = minor * D - N follow N by adding 2 * dmin a step, and
+  // since |2 * dmin| <= D the minor coordinate moves by at most one.
+  const int64_t D = 2 * steps;
+  const __int128 n0 =
+      2 * (static_cast<__int128>(minor0) * steps + static_cast<__int128>(first) * dmin) - steps;
+  int64_t minor = static_cast<int64_t>(-floorDiv(-n0, D));
+  int64_t e = static_cast<int64_t>(static_cast<__int128>(minor) * D - n0);
+  const int64_t de = 2 * dmin;
+  const int64_t count = last - first + 1;
+  const int64_t majorStart = major0 + dir * first;
+  switch (bytes_) {
+    case 2:
+      walkLine<2>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, native);
+      break;
+    case 3:
+      walkLine<3>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, native);
+      break;
+    default:
+      walkLine<4>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, native);
+      break;
   }
 }
 
