@@ -2,11 +2,13 @@
 // each frame and presented without waiting for the display (the wait of Flip 1 sleeps and costs
 // no CPU). In a window the front canvas is uploaded and shown; in full screen the back buffer is
 // shown and the buffers exchange their pixels.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "graphics/canvas.h"
 #include "graphics/graphics_device.h"
@@ -78,7 +80,50 @@ void BM_FlipFullScreen640x480x16(benchmark::State& state) {
   flipBench(state, 16, 1);
 }
 
+// The yardstick: SDL alone uploading a changed 640 x 480 frame into a streaming texture and
+// presenting it, 1:1 in a window or scaled to fit the desktop in full screen.
+void sdlFlipBench(benchmark::State& state, bool fullScreen) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  SDL_InitSubSystem(SDL_INIT_VIDEO);
+  SDL_Window* window =
+      SDL_CreateWindow("yardstick", 0, 0, 640, 480, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+  int ow = 640, oh = 480;
+  SDL_GetRendererOutputSize(renderer, &ow, &oh);
+  SDL_Rect dst{0, 0, 640, 480};
+  if (fullScreen) {
+    dst.w = oh * 640 / 480 <= ow ? oh * 640 / 480 : ow;
+    dst.h = dst.w * 480 / 640;
+    dst.x = (ow - dst.w) / 2;
+    dst.y = (oh - dst.h) / 2;
+  }
+  std::vector<uint32_t> pixels(640 * 480);
+  int i = 0;
+  for (auto _ : state) {
+    pixels[i++ % 640] ^= 0xFFFFFF;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), 640 * 4);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+  }
+  state.SetItemsProcessed(state.iterations());
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+void BM_SdlFlipWindow640x480(benchmark::State& state) {
+  sdlFlipBench(state, false);
+}
+void BM_SdlFlipFullScreen640x480(benchmark::State& state) {
+  sdlFlipBench(state, true);
+}
+
 BENCHMARK(BM_FlipWindow640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlFlipWindow640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlFlipFullScreen640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640x480x32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640x480x24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640x480x16)->Unit(benchmark::kMicrosecond);

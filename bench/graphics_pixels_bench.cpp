@@ -157,3 +157,46 @@ void BM_LineFan32Reference(benchmark::State& state) {
 BENCHMARK(BM_LineFan32Reference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// Cls of a 640 x 480 buffer, and a masked 64 x 55 frame drawn onto it, with and without a
+// collision mask kept for the buffer.
+void clsBench(benchmark::State& state, bool mask) {
+  auto buffer = makeCanvas(640, 480);
+  if (mask) buffer->makeMask();
+  for (auto _ : state) {
+    buffer->cls();
+    benchmark::ClobberMemory();
+  }
+}
+void BM_ClsWithoutMask(benchmark::State& state) {
+  clsBench(state, false);
+}
+void BM_ClsWithMask(benchmark::State& state) {
+  clsBench(state, true);
+}
+BENCHMARK(BM_ClsWithoutMask)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClsWithMask)->Unit(benchmark::kMicrosecond);
+
+void drawOntoBench(benchmark::State& state, bool mask) {
+  auto frame = spriteFrame(64, 55);
+  auto buffer = makeCanvas(640, 480);
+  if (mask) buffer->makeMask();
+  int i = 0;
+  for (auto _ : state) {
+    buffer->blit(17 + (i & 255), 100 + (i & 127), *frame, 0, 0, 64, 55, false);
+    ++i;
+    benchmark::ClobberMemory();
+  }
+}
+void BM_MaskedDrawOntoBuffer(benchmark::State& state) {
+  drawOntoBench(state, false);
+}
+void BM_MaskedDrawOntoMaskedBuffer(benchmark::State& state) {
+  drawOntoBench(state, true);
+}
+BENCHMARK(BM_MaskedDrawOntoBuffer);
+BENCHMARK(BM_MaskedDrawOntoMaskedBuffer);
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "language/core_library.h"
 #include "language/objects.h"
@@ -131,5 +132,55 @@ void BM_ListForEach(benchmark::State& state) {
   for (Plain* p : list) delete p;
 }
 BENCHMARK(BM_ListForEach);
+
+}  // namespace
+
+namespace {
+
+constexpr int kMany = 1000000;
+
+// For Each over a million objects after half of them were deleted and made again in random
+// order, so that list order and memory order differ as in a long-running game; against a
+// std::list of a million structs walked in order.
+void BM_ObjectForEachAfterChurn1M(benchmark::State& state) {
+  Core core;
+  std::vector<Obj> all;
+  all.reserve(kMany);
+  for (int i = 0; i < kMany; ++i) all.push_back(objNew(core.type));
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < kMany / 2; ++i) {
+    size_t k = next() % all.size();
+    objDelete(all[k]);
+    all[k] = objNew(core.type);
+  }
+  for (Obj o : all) {
+    o->fields.get()[0] = 1;
+    o->fields.get()[6] = 2;
+  }
+  ObjRef var = ObjRef::of(&core.vars[0]);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int32_t more = objEachFirst(var, core.type); more; more = objEachNext(var)) {
+      const uint32_t* f = (*var)->fields.get();
+      sum += static_cast<int32_t>(f[0]) + static_cast<int32_t>(f[6]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kMany);
+}
+BENCHMARK(BM_ObjectForEachAfterChurn1M)->Unit(benchmark::kMillisecond);
+
+void BM_ListForEach1M(benchmark::State& state) {
+  std::list<Plain> list;
+  for (int i = 0; i < kMany; ++i) list.push_back(Plain{{1, 0, 0, 0, 0, 0, 2}});
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (const Plain& p : list) sum += p.fields[0] + p.fields[6];
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kMany);
+}
+BENCHMARK(BM_ListForEach1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,4 +93,22 @@ void BM_KxrunEmptyModule(benchmark::State& state) {
 }
 BENCHMARK(BM_KxrunEmptyModule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
+// The yardstick: a minimal SDL program that opens a window, run whole the same way.
+void BM_MinimalSdlProgram(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string program = std::string(KX_BIN_DIR) + "/sdl_minimal_window";
+  char* argv[] = {program.data(), nullptr};
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot start the program");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("it failed");
+  }
+}
+BENCHMARK(BM_MinimalSdlProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
 }  // namespace

@@ -290,8 +290,23 @@ void Canvas::makeMask() {
   maskDirty_ = Rect{};
 }
 
+void Canvas::takeDrawnRows(int& top, int& bottom) {
+  top = drawnTop_;
+  bottom = drawnBottom_;
+  drawnTop_ = drawnBottom_ = 0;
+}
+
 void Canvas::touched(const Rect& r) {
   ++changeCount_;
+  if (r.top < r.bottom && r.left < r.right) {
+    if (drawnTop_ == drawnBottom_) {
+      drawnTop_ = r.top;
+      drawnBottom_ = r.bottom;
+    } else {
+      drawnTop_ = std::min(drawnTop_, r.top);
+      drawnBottom_ = std::max(drawnBottom_, r.bottom);
+    }
+  }
   // Drawing only notes where the mask went stale; the next collision test brings it up to date.
   if (mask_.empty() || r.left >= r.right || r.top >= r.bottom) return;
   if (maskDirty_.left >= maskDirty_.right) {
@@ -345,6 +360,8 @@ void Canvas::exchangePixels(Canvas& other) {
   std::swap(mask_, other.mask_);
   std::swap(maskPitch_, other.maskPitch_);
   std::swap(maskDirty_, other.maskDirty_);
+  std::swap(drawnTop_, other.drawnTop_);
+  std::swap(drawnBottom_, other.drawnBottom_);
 }
 
 void Canvas::backup() {

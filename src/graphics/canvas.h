@@ -124,6 +124,9 @@ class Canvas {
   // Marks r (already clipped) as drawn: counts a change and brings the mask up to date there.
   // Text drawing and other pixel writers outside this class call it after writing.
   void touched(const Rect& r);
+  // The rows drawn on since the last call, [top, bottom), empty (top == bottom) when none: a
+  // window shows a frame by uploading only those.
+  void takeDrawnRows(int& top, int& bottom);
 
   // Pause keeping: backup() copies the pixels aside, restore() copies them back and frees the
   // copy.
@@ -148,7 +151,9 @@ class Canvas {
   uint8_t* lockPixels_ = nullptr;
   int maskPitch_ = 0;
   std::vector<uint32_t> mask_;
-  Rect maskDirty_;  // the part of the mask that drawing has made stale (empty when none)
+  Rect maskDirty_;
+  int drawnTop_ = 0, drawnBottom_ = 0;  // rows drawn on since takeDrawnRows  // the part of the
+                                        // mask that drawing has made stale (empty when none)
   Rect size_;
   PixelFormat format_;
   Font* font_ = nullptr;

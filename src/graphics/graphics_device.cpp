@@ -105,9 +105,18 @@ void GraphicsDevice::exchangeBuffers() {
 void GraphicsDevice::flip(bool vwait) {
   if (request_.windowed) {
     front_->setChangeCount(back_->changeCount());
+    // The two canvases share their pixels: only rows drawn on through either are uploaded.
+    int top, bottom, backTop, backBottom;
+    front_->takeDrawnRows(top, bottom);
+    back_->takeDrawnRows(backTop, backBottom);
+    if (top == bottom) {
+      top = backTop, bottom = backBottom;
+    } else if (backTop != backBottom) {
+      top = std::min(top, backTop), bottom = std::max(bottom, backBottom);
+    }
     if (front_->changeCount() != presentedCount_) {
       presentedCount_ = front_->changeCount();
-      display_->present(front_->surface(), vwait);
+      display_->present(front_->surface(), vwait, top, bottom);
     } else if (vwait) {
       display_->waitVerticalBlank();
     }

@@ -486,37 +486,47 @@ TEST_P(GfxOutput, TheWindowShowsTheCanvasAsItsModeAsks) {
       back->writePixel(x, y, static_cast<uint32_t>((x * 7 % 256) << 16 | (y * 5 % 256) << 8 | 77));
   call<void>("Flip%vwait=1", 0);
   Canvas* shown = device().frontCanvas();
-  std::vector<uint32_t> out;
-  int ow = 0, oh = 0;
-  ASSERT_TRUE(device().display().readOutput(out, ow, oh));
-  int x0, y0, dw, dh;
-  device().display().outputRect(x0, y0, dw, dh);
-  EXPECT_EQ(x0, c.outX);
-  EXPECT_EQ(y0, c.outY);
-  EXPECT_EQ(dw, c.outW < 0 ? ow : c.outW);
-  EXPECT_EQ(dh, c.outH < 0 ? oh : c.outH);
-  int wrong = 0, bars = 0;
-  for (int y = 0; y < oh; ++y)
-    for (int x = 0; x < ow; ++x) {
-      uint32_t got = out[static_cast<size_t>(y) * ow + x] & 0xFFFFFF;
-      if (x < x0 || y < y0 || x >= x0 + dw || y >= y0 + dh) {
-        bars += got != 0;
-        continue;
-      }
-      // Nearest pixel: the canvas pixel under the centre of the window pixel, or (on an edge
-      // between two canvas pixels) its neighbour.
-      int sx = static_cast<int>((x - x0 + 0.5) * c.w / dw);
-      int sy = static_cast<int>((y - y0 + 0.5) * c.h / dh);
-      bool ok = false;
-      for (int dy = -1; dy <= 1 && !ok; ++dy)
-        for (int dx = -1; dx <= 1 && !ok; ++dx) {
-          int px = std::clamp(sx + dx, 0, c.w - 1), py = std::clamp(sy + dy, 0, c.h - 1);
-          ok = got == shown->readPixel(px, py) && (dw != c.w || dx == 0) && (dh != c.h || dy == 0);
+  auto check = [&](const char* frame) {
+    std::vector<uint32_t> out;
+    int ow = 0, oh = 0;
+    ASSERT_TRUE(device().display().readOutput(out, ow, oh));
+    int x0, y0, dw, dh;
+    device().display().outputRect(x0, y0, dw, dh);
+    EXPECT_EQ(x0, c.outX);
+    EXPECT_EQ(y0, c.outY);
+    EXPECT_EQ(dw, c.outW < 0 ? ow : c.outW);
+    EXPECT_EQ(dh, c.outH < 0 ? oh : c.outH);
+    int wrong = 0, bars = 0;
+    for (int y = 0; y < oh; ++y)
+      for (int x = 0; x < ow; ++x) {
+        uint32_t got = out[static_cast<size_t>(y) * ow + x] & 0xFFFFFF;
+        if (x < x0 || y < y0 || x >= x0 + dw || y >= y0 + dh) {
+          bars += got != 0;
+          continue;
         }
-      wrong += !ok;
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(bars, 0);
+        // Nearest pixel: the canvas pixel under the centre of the window pixel, or (on an edge
+        // between two canvas pixels) its neighbour.
+        int sx = static_cast<int>((x - x0 + 0.5) * c.w / dw);
+        int sy = static_cast<int>((y - y0 + 0.5) * c.h / dh);
+        bool ok = false;
+        for (int dy = -1; dy <= 1 && !ok; ++dy)
+          for (int dx = -1; dx <= 1 && !ok; ++dx) {
+            int px = std::clamp(sx + dx, 0, c.w - 1), py = std::clamp(sy + dy, 0, c.h - 1);
+            ok =
+                got == shown->readPixel(px, py) && (dw != c.w || dx == 0) && (dh != c.h || dy == 0);
+          }
+        wrong += !ok;
+      }
+    EXPECT_EQ(wrong, 0) << frame;
+    EXPECT_EQ(bars, 0) << frame;
+  };
+  check("first frame");
+  // A second frame that changes only a band of rows and one corner pixel: shown exactly too.
+  back->fill(Rect{0, c.h / 3, c.w, c.h / 3 + 5}, 0x00FF00);
+  back->writePixel(c.w - 1, c.h - 1, 0xFF00FF);
+  call<void>("Flip%vwait=1", 0);
+  shown = device().frontCanvas();
+  check("second frame");
 }
 
 // The dummy display is 1024 x 768.

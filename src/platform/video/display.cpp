@@ -247,19 +247,19 @@ void convertRow(const uint8_t* in, uint32_t* out, int n, const int* columns,
 
 }  // namespace
 
-void Display::upload(const Surface& frame, int w, int h) {
+void Display::upload(const Surface& frame, int w, int top, int bottom) {
   Impl& d = *impl_;
-  // Only the part of the frame that is shown is uploaded.
-  SDL_Rect part{0, 0, w, h};
+  if (top >= bottom || w <= 0) return;
+  SDL_Rect part{0, top, w, bottom - top};
   if (isTextureFormat(d.format)) {
-    SDL_UpdateTexture(d.texture, &part, frame.pixels(), frame.pitch());
+    SDL_UpdateTexture(d.texture, &part, frame.row(top), frame.pitch());
     return;
   }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(d.texture, &part, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < h; ++y)
-    convertRow(frame.row(y),
+  for (int y = 0; y < part.h; ++y)
+    convertRow(frame.row(top + y),
                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
                                            static_cast<ptrdiff_t>(y) * pitch),
                w, nullptr, d.format, d.table16);
@@ -274,7 +274,7 @@ void Display::presentScaled(const Surface& frame, int dx, int dy, int dw, int dh
     d.scaled = SDL_CreateTexture(d.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, ow, oh);
     if (!d.scaled) {
       // Without the texture, the renderer scales after all.
-      upload(frame, d.width, d.height);
+      upload(frame, d.width, 0, d.height);
       SDL_RenderClear(d.renderer);
       SDL_RenderCopy(d.renderer, d.texture, nullptr, &dst);
       return;
@@ -322,7 +322,7 @@ void Display::presentScaled(const Surface& frame, int dx, int dy, int dw, int dh
   SDL_RenderCopy(d.renderer, d.scaled, nullptr, nullptr);
 }
 
-void Display::present(const Surface& frame, bool vwait) {
+void Display::present(const Surface& frame, bool vwait, int changedTop, int changedBottom) {
   Impl& d = *impl_;
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(d.renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) {
@@ -357,7 +357,16 @@ void Display::present(const Surface& frame, bool vwait) {
   if (d.software && (dst.w != src.w || dst.h != src.h)) {
     presentScaled(frame, dst.x, dst.y, dst.w, dst.h, ow, oh);
   } else {
-    upload(frame, src.w, src.h);
+    // Only the part of the frame that is shown, and of it only the rows that changed when the
+    // texture still holds the rest (a full-screen present always sends the whole frame).
+    int top = 0, bottom = src.h;
+    if (how_ != Presentation::FullScreen && filledW_ == src.w && filledH_ == src.h) {
+      top = std::clamp(changedTop, 0, src.h);
+      bottom = std::clamp(changedBottom, top, src.h);
+    }
+    upload(frame, src.w, top, bottom);
+    filledW_ = src.w;
+    filledH_ = src.h;
     if (dst.x != 0 || dst.y != 0 || dst.w != ow || dst.h != oh) {
       SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
       SDL_RenderClear(d.renderer);

@@ -67,7 +67,10 @@ class Display {
   // Shows the surface (which has the canvas size and format) as the presentation asks. With
   // vwait the frame is paced to the display's refresh (vsync, else the clock grid); without
   // it, it is shown at once.
-  void present(const Surface& frame, bool vwait);
+  // A window (1:1 or stretched) keeps what it was last shown, so a caller that knows only rows
+  // [changedTop, changedBottom) changed since the last present may say so, and only those are
+  // uploaded.
+  void present(const Surface& frame, bool vwait, int changedTop = 0, int changedBottom = 1 << 30);
   // Waits for the start of the next vertical blank (the next boundary of the refresh grid).
   void waitVerticalBlank();
   // Position within the current refresh period, 0 <= phase < 1.
@@ -88,8 +91,8 @@ class Display {
   struct Impl;
   explicit Display(std::unique_ptr<Impl> impl, Presentation how, int refreshRate, bool vsync);
   void waitUntilNextBoundary();
-  // Uploads the top-left w x h part of the frame into the canvas-sized texture.
-  void upload(const Surface& frame, int w, int h);
+  // Uploads rows [top, bottom) of the frame's w leftmost columns into the canvas-sized texture.
+  void upload(const Surface& frame, int w, int top, int bottom);
   // Scales the frame (nearest pixel) into the output-sized texture at the rectangle dx, dy,
   // dw, dh with black bars around it, and copies that texture to the output.
   void presentScaled(const Surface& frame, int dx, int dy, int dw, int dh, int ow, int oh);
@@ -102,6 +105,7 @@ class Display {
   std::chrono::nanoseconds period_;
   std::chrono::steady_clock::time_point lastSyncedPresent_{};
   uint64_t presents_ = 0;
+  int filledW_ = 0, filledH_ = 0;  // the part of the canvas texture a whole frame filled
 };
 
 }  // namespace kx::platform
