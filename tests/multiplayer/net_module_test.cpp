@@ -68,6 +68,7 @@ class Child {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    unlink(log_.c_str());
   }
   pid_t pid() const { return pid_; }
   void killHard() {
