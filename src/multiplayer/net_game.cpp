@@ -168,7 +168,8 @@ int32_t NetGame::createNetPlayer(const std::string& name) {
   requireStarted();
   int32_t id = static_cast<int32_t>(session_->createPlayer(name));
   if (id == 0) return 0;
-  NetPlayer* p = registerPlayer(id, name, 0);
+  // The session keeps names to a length; the name here is the one every machine sees.
+  NetPlayer* p = registerPlayer(id, name.substr(0, platform::net::kMaxNameLength), 0);
   if (players_.size() == 1 && !enumeratePlayers()) {
     session_->destroyPlayer(static_cast<pn::PlayerId>(id));
     removePlayer(p);

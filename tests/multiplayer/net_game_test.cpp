@@ -72,6 +72,8 @@ TEST_F(NetGames, CommandsWithoutASessionAndTwiceStarted) {
       EXPECT_STREQ(e.message, "Multiplayer game already started");
     }
   }
+  int32_t longName = g->createNetPlayer(std::string(300, 'n'));
+  EXPECT_EQ(g->netPlayerName(longName), std::string(255, 'n')) << "names are cut, not overflowed";
   EXPECT_EQ(g->recvNetMsg(), 0);
   EXPECT_EQ(g->msgType(), 0);
   EXPECT_EQ(g->msgFrom(), -1);

@@ -189,6 +189,7 @@ class EnetSession final : public Session {
   void sendToMembers(const std::vector<uint8_t>& bytes, bool reliable = true);
   void configure(ENetPeer* peer);
   void checkJoin();
+  void expireUnlinked();
   size_t linkedCount() const;
   void resetState();
 
@@ -218,8 +219,9 @@ class EnetSession final : public Session {
   uint32_t nextPlayer_ = 1;
   uint32_t requestSeq_ = 0;
   std::map<uint32_t, Member> members_;
-  std::map<ENetPeer*, Packet> waitingHellos_;  // PeerHellos of members not yet announced
-  std::map<ENetPeer*, uint32_t> outgoing_;     // links a joiner opens, by member
+  std::map<ENetPeer*, Packet> waitingHellos_;        // PeerHellos of members not yet announced
+  std::map<ENetPeer*, uint32_t> outgoing_;           // links a joiner opens, by member
+  std::map<ENetPeer*, Clock::time_point> unlinked_;  // incoming links that said nothing yet
   std::vector<Player> players_;
   std::map<uint32_t, PlayerId> replies_;         // player requests answered by the host
   std::map<uint32_t, std::deque<Queued>> held_;  // data from players not yet announced
@@ -294,6 +296,7 @@ void EnetSession::serviceLocked() {
     }
   }
   tServicing = nullptr;
+  if (!unlinked_.empty()) expireUnlinked();
   cv_.notify_all();
 }
 
@@ -465,6 +468,7 @@ void EnetSession::resetState() {
   members_.clear();
   waitingHellos_.clear();
   outgoing_.clear();
+  unlinked_.clear();
   players_.clear();
   replies_.clear();
   held_.clear();
@@ -541,11 +545,29 @@ void EnetSession::onConnect(ENetPeer* peer) {
     hello.token = myToken_;
     sendTo(peer, encode(hello));
   }
-  // An incoming link stays unlinked until it shows a Hello or a PeerHello.
+  // An incoming link stays unlinked until it shows a Hello or a PeerHello, for a while.
+  unlinked_[peer] = Clock::now();
+}
+
+void EnetSession::expireUnlinked() {
+  auto limit = std::chrono::milliseconds(2 * settings_.connectWaitMs);
+  for (auto it = unlinked_.begin(); it != unlinked_.end();) {
+    if (memberOf(it->first) != 0) {
+      it = unlinked_.erase(it);
+    } else if (Clock::now() - it->second > limit) {
+      ++stats_.refused;
+      waitingHellos_.erase(it->first);
+      enet_peer_disconnect_now(it->first, 0);
+      it = unlinked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void EnetSession::onDisconnect(ENetPeer* peer) {
   waitingHellos_.erase(peer);
+  unlinked_.erase(peer);
   if (peer == joinPeer_ && join_ == JoinState::Waiting) {
     join_ = JoinState::Failed;
     joinPeer_ = nullptr;
