@@ -31,8 +31,10 @@ struct Settings {
   uint16_t portSpan = 16;        // a host tries port .. port + span - 1; enumeration asks them all
   // Where a search of the local network sends its query (a search without an address).
   std::string broadcastAddress = "255.255.255.255";
-  uint32_t timeoutMs = 0;     // time without an answer after which a peer counts as gone (0: 5000)
-  uint32_t enumWaitMs = 400;  // how long an enumeration collects answers
+  // Time without an answer after which a peer counts as gone (0: 5 to 30 seconds, by how
+  // the link has been answering).
+  uint32_t timeoutMs = 0;
+  uint32_t enumWaitMs = 400;      // how long an enumeration collects answers
   uint32_t connectWaitMs = 3000;  // how long joining waits for the host and the other members
 
   // Defaults, overridden by KESTRIX_NET_PORT, KESTRIX_NET_BROADCAST, KESTRIX_NET_TIMEOUT_MS
