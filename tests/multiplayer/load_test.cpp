@@ -75,7 +75,6 @@ TEST(NetLoad, EightMachinesExchangeGuaranteedMessagesWhileOneLeavesAndOneJoins) 
   if (const char* s = std::getenv("KX_NET_LOAD_SECONDS")) seconds = std::atof(s);
   std::string name = uniqueName("load");
   pn::Settings settings = loopbackSettings();
-  settings.timeoutMs = 0;  // the default timeouts: a loaded machine must not drop a live peer
   std::vector<Machine> machines(9);
   machines[0].session = hostSession(name, settings);
   ASSERT_TRUE(machines[0].session);

@@ -29,7 +29,7 @@ using Events = std::vector<std::string>;
 void useTestPorts() {
   setenv("KESTRIX_NET_PORT", std::to_string(basePort()).c_str(), 1);
   setenv("KESTRIX_NET_BROADCAST", "127.0.0.1", 1);
-  setenv("KESTRIX_NET_TIMEOUT_MS", "1500", 1);
+  setenv("KESTRIX_NET_TIMEOUT_MS", "2000", 1);  // the killed member is missed soon
   setenv("KESTRIX_NET_ENUM_MS", "300", 1);
 }
 

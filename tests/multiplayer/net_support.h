@@ -27,7 +27,7 @@ inline pn::Settings loopbackSettings() {
   s.port = basePort();
   s.broadcastAddress = "127.255.255.255";
   s.enumWaitMs = 300;
-  s.timeoutMs = 1500;
+  s.timeoutMs = 0;  // the transport's own: a loaded machine must not lose a live peer
   return s;
 }
 
