@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 packages=(
   build-essential cmake pkg-config git clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+  libsdl2-dev libfreeimage-dev libenet-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
 )
 missing=()

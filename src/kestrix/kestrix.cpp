@@ -7,6 +7,7 @@
 #include "graphics/graphics_library.h"
 #include "host/host_system.h"
 #include "language/core_library.h"
+#include "multiplayer/multiplayer_library.h"
 #include "runtime/libraries.h"
 #include "runtime/runtime.h"
 #include "text_math/text_math_libraries.h"
@@ -26,6 +27,7 @@ void installKestrix() {
     addCommandLibrary(&stringsLibrary(), StartRank::Strings);
     addCommandLibrary(&filesLibrary(), StartRank::Files);
     addCommandLibrary(&graphicsLibrary(), StartRank::Graphics);
+    addCommandLibrary(&multiplayerLibrary(), StartRank::Multiplayer);
     return true;
   }();
   (void)installed;
