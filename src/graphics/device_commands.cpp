@@ -207,6 +207,10 @@ int32_t cmdGraphicsBuffer() {
 
 }  // namespace
 
+void setGraphicsMode(int32_t width, int32_t height, int32_t depth, int32_t mode) {
+  cmdGraphics(width, height, depth, mode);
+}
+
 void linkDeviceCommands(const Register& reg) {
   reg("%CountGfxDrivers", KX_HANDLER(cmdCountGfxDrivers));
   reg("$GfxDriverName%driver", KX_HANDLER(cmdGfxDriverName));

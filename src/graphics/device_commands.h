@@ -2,6 +2,8 @@
 // library's start and stop share with Graphics and EndGraphics.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/command_library.h"
 
 namespace kx {
@@ -16,5 +18,8 @@ bool openGraphics(int width, int height, int depth, int driver, int flags, bool 
 void closeGraphics();
 // Frees the console line canvas, if any.
 void freeConsoleLine();
+// Graphics: frees the images and the console line canvas and opens the program's display
+// (mode 0 full screen, or windowed in debug mode; 1 full screen; 2 windowed; 3 scaled window).
+void setGraphicsMode(int32_t width, int32_t height, int32_t depth, int32_t mode);
 
 }  // namespace kx

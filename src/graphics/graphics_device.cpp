@@ -53,15 +53,20 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::open(platform::Window& window,
   device->back_ = lowNew<Canvas>(device.get(), std::move(backSurface));
   device->back_->cls();
   device->front_->cls();
+  device->defaultFont_ = device->loadFont("courier", 12, false, false, false);
+  device->front_->setFont(device->defaultFont_);
+  device->back_->setFont(device->defaultFont_);
   device->showFront();
   return device;
 }
 
 GraphicsDevice::~GraphicsDevice() {
-  // Fonts come first once they exist; then every canvas made on the device, then the buffers.
+  // Fonts first, then every canvas made on the device, the added font files, then the buffers.
   // In a window the back canvas only borrows the front's pixels, so it goes first.
+  freeFonts();
   for (Canvas* c : canvases_) lowDelete(c);
   canvases_.clear();
+  removeFontFiles();
   lowDelete(back_);
   lowDelete(front_);
 }

@@ -63,8 +63,21 @@ class GraphicsDevice final {
   bool isCanvas(const Canvas* canvas) const;
   size_t canvasCount() const { return canvases_.size(); }
 
-  // The default font of the device's canvases; null until fonts exist.
+  // The default font of the device's canvases ("courier", 12); null only if no face at all
+  // could be loaded.
   Font* defaultFont() { return defaultFont_; }
+  // A new font of the face, or, for a name with a ".", of the font file of that name (added
+  // to the system until the device goes; the text before the first "." names the face),
+  // registered; null on failure. The atlas is laid out against the front canvas's width.
+  Font* loadFont(const std::string& name, int height, bool bold, bool italic, bool underline);
+  // Unregisters and destroys a registered font other than the default font; canvases that
+  // used it fall back on the default font. Anything else is ignored.
+  void freeFont(Font* font);
+  // True for a font of the device (the default font included).
+  bool isFont(const Font* font) const;
+  size_t fontCount() const { return fonts_.size(); }
+  // Names of the font files the device's font loads added.
+  const std::set<std::string>& addedFontFiles() const { return fontFiles_; }
 
   // Presents the back buffer (Flip). Windowed: the back canvas's change count is copied into
   // the front's and the front is shown if it changed since it was last presented. Full
@@ -100,6 +113,9 @@ class GraphicsDevice final {
                  std::unique_ptr<platform::Display> display);
   void showFront();
   void exchangeBuffers();
+  void destroyFont(Font* font);
+  void freeFonts();
+  void removeFontFiles();
 
   DisplayRequest request_;
   platform::PixelFormatDesc format_;
@@ -108,6 +124,8 @@ class GraphicsDevice final {
   Canvas* back_ = nullptr;
   std::set<Canvas*> canvases_;
   Font* defaultFont_ = nullptr;
+  std::set<Font*> fonts_;
+  std::set<std::string> fontFiles_;
   std::atomic<uint32_t> presentedCount_{0};
 };
 

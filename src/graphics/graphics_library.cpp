@@ -4,6 +4,7 @@
 #include "graphics/device_commands.h"
 #include "graphics/graphics_state.h"
 #include "graphics/images.h"
+#include "graphics/text_commands.h"
 
 namespace kx {
 namespace {
@@ -13,11 +14,11 @@ class GraphicsLibrary final : public CommandLibrary {
   void link(const Register& reg) override {
     linkDeviceCommands(reg);
     linkBufferCommands(reg);
-    // SetFont (fonts) follows here once fonts exist.
+    linkFontCommand(reg);
     linkDrawCommands(reg);
-    // Text and the font commands follow here once fonts exist.
+    linkTextCommands(reg);
     linkImageCommands(reg);
-    // The console commands follow here once the console exists.
+    linkConsoleCommands(reg);
   }
 
   bool create(std::string& cause) override {

@@ -1,0 +1,175 @@
+// Fonts: loading a face into its glyph atlas (cells laid out in rows against the front canvas
+// width), the device's set of fonts and of added font files, widths, and text drawing through
+// the scratch canvas.
+#include "graphics/font.h"
+
+#include <algorithm>
+
+#include "graphics/canvas.h"
+#include "graphics/graphics_device.h"
+#include "graphics/windows1252.h"
+#include "platform/fonts/font_raster.h"
+#include "runtime/low_arena.h"
+
+namespace kx {
+
+Font::Font(GraphicsDevice& device, int height, int first, int last, int defaultCode)
+    : device_(device), height_(height), first_(first), end_(last + 1), default_(defaultCode) {
+  cells_.resize(static_cast<size_t>(end_ - first_));
+}
+
+Font::~Font() = default;
+
+int64_t Font::stringWidth(std::string_view text) const {
+  int64_t w = 0;
+  for (char c : text) w += charWidth(static_cast<uint8_t>(c));
+  return w;
+}
+
+void Font::drawText(Canvas& target, int32_t x, int32_t y, std::string_view text) {
+  const int64_t w = stringWidth(text);
+  const int64_t left = int64_t{x} + target.originX();
+  const int64_t top = int64_t{y} + target.originY();
+  const Rect& vp = target.viewport();
+  // The line's box against the viewport: nothing to draw unless they meet.
+  if (w <= 0 || left >= vp.right || left + w <= vp.left || top >= vp.bottom ||
+      top + height_ <= vp.top || vp.right <= vp.left || vp.bottom <= vp.top)
+    return;
+
+  // Only the characters that reach into the viewport are coloured: the scratch line then never
+  // needs to be much wider than the viewport, however long the text. The pixels that reach the
+  // target are the same as for the whole line.
+  const int64_t visibleLeft = std::max<int64_t>(vp.left - left, 0);
+  const int64_t visibleRight = std::min<int64_t>(vp.right - left, w);
+  size_t firstChar = 0;
+  int64_t s = 0;
+  while (firstChar < text.size()) {
+    const int cw = charWidth(static_cast<uint8_t>(text[firstChar]));
+    if (s + cw > visibleLeft) break;
+    s += cw;
+    ++firstChar;
+  }
+  const int64_t lineStart = s;
+  size_t endChar = firstChar;
+  while (endChar < text.size() && s < visibleRight)
+    s += charWidth(static_cast<uint8_t>(text[endChar++]));
+  const int64_t lineWidth = s - lineStart;
+  if (lineWidth <= 0) return;
+
+  if (!scratch_ || scratch_->width() < lineWidth) {
+    Canvas* wider = device_.createCanvas(static_cast<int>(lineWidth), height_);
+    if (!wider) return;
+    device_.freeCanvas(scratch_);
+    scratch_ = wider;
+  }
+  Canvas& line = *scratch_;
+  line.setColour(target.colour());
+  if ((line.colour() & 0xFFFFFF) == 0) line.setColour(0x000040);
+  line.fill({0, 0, static_cast<int32_t>(lineWidth), height_}, line.colour());
+  int32_t sx = 0;
+  for (size_t i = firstChar; i < endChar; ++i) {
+    const Cell& c = cell(codeOf(static_cast<uint8_t>(text[i])));
+    line.blit(sx, 0, *atlas_, c.x, c.y, c.width, height_, false);
+    sx += c.width;
+  }
+  target.blit(static_cast<int32_t>(x + lineStart), y, line, 0, 0, static_cast<int32_t>(lineWidth),
+              height_, false);
+}
+
+Font* GraphicsDevice::loadFont(const std::string& name, int height, bool bold, bool italic,
+                               bool underline) {
+  platform::FontRequest req;
+  req.height = height;
+  req.bold = bold;
+  req.italic = italic;
+  req.underline = underline;
+  const size_t dot = name.find('.');
+  req.face = name.substr(0, dot);
+  if (dot != std::string::npos) {
+    // A name with a "." is a font file. It stays added until the device goes, even if no font
+    // is made of it.
+    if (!fontFiles_.count(name)) {
+      if (!platform::addFontFile(name)) return nullptr;
+      fontFiles_.insert(name);
+    }
+    req.file = name;
+  }
+  std::string error;
+  auto raster = platform::RasterFont::open(req, error);
+  if (!raster) return nullptr;
+  const platform::FontMetrics& m = raster->metrics();
+  if (m.height <= 0 || m.lastChar < m.firstChar) return nullptr;
+
+  Font* font = lowNew<Font>(*this, m.height, m.firstChar, m.lastChar,
+                            std::clamp(m.defaultChar, m.firstChar, m.lastChar));
+  // Rasterise every cell, then lay the cells out in rows no wider than the front canvas (a
+  // cell wider than that has a row of its own).
+  std::vector<platform::RasterFont::Cell> glyphs;
+  glyphs.reserve(font->cells_.size());
+  const int rowWidth = front_->width();
+  int32_t x = 0, y = 0, atlasWidth = 0;
+  for (int code = font->first_; code < font->end_; ++code) {
+    glyphs.push_back(raster->drawChar(windows1252ToUnicode(static_cast<uint8_t>(code))));
+    const int32_t w = glyphs.back().width;
+    if (x != 0 && int64_t{x} + w > rowWidth) x = 0, y += font->height_;
+    font->cells_[static_cast<size_t>(code - font->first_)] = {x, y, w};
+    x += w;
+    atlasWidth = std::max(atlasWidth, x);
+  }
+  font->atlas_ = createCanvas(atlasWidth, y + font->height_);
+  font->scratch_ = font->atlas_ ? createCanvas(rowWidth, font->height_) : nullptr;
+  if (!font->scratch_) {
+    freeCanvas(font->atlas_);
+    lowDelete(font);
+    return nullptr;
+  }
+  // White glyphs on the atlas's black.
+  platform::Surface& atlas = font->atlas_->surface();
+  const uint32_t white = font->atlas_->format().toNative(0xFFFFFF);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Font::Cell& c = font->cells_[i];
+    const std::vector<uint8_t>& bits = glyphs[i].bits;
+    for (int gy = 0; gy < font->height_; ++gy)
+      for (int gx = 0; gx < c.width; ++gx)
+        if (bits[static_cast<size_t>(gy) * c.width + gx]) atlas.set(c.x + gx, c.y + gy, white);
+  }
+  font->atlas_->setMaskColour(0xFFFFFF);
+  fonts_.insert(font);
+  return font;
+}
+
+void GraphicsDevice::freeFont(Font* font) {
+  // The default font stays for the device's life: every canvas falls back on it.
+  if (!font || font == defaultFont_ || !fonts_.erase(font)) return;
+  for (Canvas* c : {front_, back_})
+    if (c && c->font() == font) c->setFont(defaultFont_);
+  for (Canvas* c : canvases_)
+    if (c->font() == font) c->setFont(defaultFont_);
+  destroyFont(font);
+}
+
+void GraphicsDevice::destroyFont(Font* font) {
+  freeCanvas(font->scratch_);
+  freeCanvas(font->atlas_);
+  lowDelete(font);
+}
+
+bool GraphicsDevice::isFont(const Font* font) const {
+  return font && fonts_.count(const_cast<Font*>(font)) != 0;
+}
+
+void GraphicsDevice::freeFonts() {
+  for (Canvas* c : {front_, back_})
+    if (c) c->setFont(nullptr);
+  for (Canvas* c : canvases_) c->setFont(nullptr);
+  for (Font* f : fonts_) destroyFont(f);
+  fonts_.clear();
+  defaultFont_ = nullptr;
+}
+
+void GraphicsDevice::removeFontFiles() {
+  for (const std::string& file : fontFiles_) platform::removeFontFile(file);
+  fontFiles_.clear();
+}
+
+}  // namespace kx
