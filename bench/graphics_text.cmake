@@ -1,0 +1,1 @@
+kx_add_benchmark(graphics_text_bench ${CMAKE_CURRENT_LIST_DIR}/graphics_text_bench.cpp)
