@@ -13,3 +13,12 @@ foreach(m ${text_modules})
   add_dependencies(graphics_text_module_test ${m}_kxm)
 endforeach()
 add_dependencies(graphics_text_module_test kxrun)
+
+# The text demo on a real (virtual) screen: the window must show the canvas exactly.
+kx_module(text_shot SOURCE ${CMAKE_SOURCE_DIR}/demo/text_shot.c)
+if(XVFB_RUN AND IMAGEMAGICK_IMPORT)
+  add_test(NAME graphics_text_screen_check
+    COMMAND ${CMAKE_SOURCE_DIR}/demo/text_check.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_BINARY_DIR}/text-shots)
+  set_tests_properties(graphics_text_screen_check PROPERTIES TIMEOUT 120)
+endif()
