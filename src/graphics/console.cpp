@@ -120,6 +120,7 @@ void cmdPrint(Str text) {
 
 void cmdLocate(int32_t x, int32_t y) {
   GraphicsState& st = graphicsState();
+  if (!st.device) return;
   const Canvas* front = st.device->frontCanvas();
   st.consoleX = std::clamp(x, 0, front->width());
   st.consoleY = std::clamp(y, 0, front->height());
