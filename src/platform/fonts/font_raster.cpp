@@ -132,7 +132,12 @@ bool matchFamily(const std::string& family, bool bold, bool italic, FaceRef& ref
     ref = it->second;
     return true;
   }
-  static const bool ready = FcInit() == FcTrue;
+  // fontconfig's configuration is loaded once and given back when the process exits.
+  static const bool ready = [] {
+    if (FcInit() != FcTrue) return false;
+    std::atexit(FcFini);
+    return true;
+  }();
   if (!ready) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
