@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/window.h"
+#include "platform/video/window.h"
 
 namespace kx::platform::input {
 namespace {

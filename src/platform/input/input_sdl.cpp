@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include "platform/input/input_platform.h"
-#include "platform/sdl_window.h"
-#include "platform/window.h"
+#include "platform/video/sdl_window.h"
+#include "platform/video/window.h"
 
 namespace kx::platform::input {
 namespace {
