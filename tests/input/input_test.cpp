@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "graphics/display_host.h"
 #include "host/host_system.h"
@@ -516,6 +517,48 @@ TEST_F(Input, CursorHiddenOnlyWhileAcquired) {
   gfx_ = nullptr;
   keyDown(1);
   EXPECT_FALSE(inputDriver().acquiredMode());
+}
+
+TEST(InputTexts, TheTwentyNineTextsInOrderWithSharedWaitingHandlers) {
+  std::vector<std::string> texts;
+  std::map<std::string, void*> handlers;
+  inputLibrary().link([&](const char* text, void* fn) {
+    texts.push_back(text);
+    handlers[text] = fn;
+  });
+  const std::vector<std::string> expected = {"%KeyDown%key",
+                                             "%KeyHit%key",
+                                             "%GetKey",
+                                             "%WaitKey",
+                                             "FlushKeys",
+                                             "%MouseDown%button",
+                                             "%MouseHit%button",
+                                             "%GetMouse",
+                                             "%WaitMouse",
+                                             "%MouseWait",
+                                             "%MouseX",
+                                             "%MouseY",
+                                             "%MouseXSpeed",
+                                             "%MouseYSpeed",
+                                             "FlushMouse",
+                                             "MoveMouse%x%y",
+                                             "%JoyType%port=0",
+                                             "%JoyDown%button%port=0",
+                                             "%JoyHit%button%port=0",
+                                             "%GetJoy%port=0",
+                                             "%WaitJoy%port=0",
+                                             "%JoyWait%port=0",
+                                             "#JoyX%port=0",
+                                             "#JoyY%port=0",
+                                             "#JoyZ%port=0",
+                                             "%JoyXDir%port=0",
+                                             "%JoyYDir%port=0",
+                                             "%JoyZDir%port=0",
+                                             "FlushJoy"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(handlers["%WaitMouse"], handlers["%MouseWait"]);
+  EXPECT_EQ(handlers["%WaitJoy%port=0"], handlers["%JoyWait%port=0"]);
+  EXPECT_NE(handlers["%WaitKey"], handlers["%WaitMouse"]);
 }
 
 }  // namespace
