@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/display_host.h"
@@ -14,6 +15,7 @@
 #include "input/input_driver.h"
 #include "input/input_library.h"
 #include "runtime/run_state.h"
+#include "runtime/runtime.h"
 #include "support/run_module.h"
 
 namespace kx {
@@ -559,6 +561,22 @@ TEST(InputTexts, TheTwentyNineTextsInOrderWithSharedWaitingHandlers) {
   EXPECT_EQ(handlers["%WaitMouse"], handlers["%MouseWait"]);
   EXPECT_EQ(handlers["%WaitJoy%port=0"], handlers["%JoyWait%port=0"]);
   EXPECT_NE(handlers["%WaitKey"], handlers["%WaitMouse"]);
+}
+
+TEST(InputRun, WaitingCommandsEndQuietlyWhenTheProgramIsEnded) {
+  for (int n : {1, 2, 3}) {
+    kxtest::RecordingDebugger d;
+    std::thread ender([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      runtimeGetRuntime()->asyncEnd();
+    });
+    RunResult r = kxtest::runModule(kxtest::modulePath("input_waits_" + std::to_string(n)), d);
+    ender.join();
+    EXPECT_EQ(r.error, nullptr) << n;
+    std::vector<std::string> expected = {"onLog: waiting"};
+    if (n == 3) expected.push_back("onLog: 0");  // no joystick: WaitJoy returns 0 at once
+    EXPECT_EQ(d.events(), expected) << n;
+  }
 }
 
 }  // namespace
