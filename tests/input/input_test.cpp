@@ -4,16 +4,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "files/files_library.h"
 #include "graphics/display_host.h"
 #include "host/host_system.h"
 #include "input/input_driver.h"
 #include "input/input_library.h"
+#include "kestrix/kestrix.h"
+#include "runtime/libraries.h"
 #include "runtime/run_state.h"
 #include "runtime/runtime.h"
 #include "support/run_module.h"
@@ -561,6 +565,15 @@ TEST(InputTexts, TheTwentyNineTextsInOrderWithSharedWaitingHandlers) {
   EXPECT_EQ(handlers["%WaitMouse"], handlers["%MouseWait"]);
   EXPECT_EQ(handlers["%WaitJoy%port=0"], handlers["%JoyWait%port=0"]);
   EXPECT_NE(handlers["%WaitKey"], handlers["%WaitMouse"]);
+}
+
+TEST(InputTexts, TheInputLibraryStartsAfterTheFilesLibrary) {
+  installKestrix();
+  const auto& libs = commandLibraries();
+  auto at = std::find(libs.begin(), libs.end(), &inputLibrary());
+  ASSERT_NE(at, libs.end());
+  ASSERT_NE(at, libs.begin());
+  EXPECT_EQ(*(at - 1), &filesLibrary());
 }
 
 TEST(InputRun, WaitingCommandsEndQuietlyWhenTheProgramIsEnded) {
