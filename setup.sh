@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libfreeimage-dev libenet-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
+  libxkbcommon-dev libxkbcommon-x11-dev xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "files/files_library.h"
 #include "graphics/graphics_library.h"
 #include "host/host_system.h"
+#include "input/input_library.h"
 #include "language/core_library.h"
 #include "multiplayer/multiplayer_library.h"
 #include "runtime/libraries.h"
@@ -26,6 +27,7 @@ void installKestrix() {
     addCommandLibrary(&mathLibrary(), StartRank::Math);
     addCommandLibrary(&stringsLibrary(), StartRank::Strings);
     addCommandLibrary(&filesLibrary(), StartRank::Files);
+    addCommandLibrary(&inputLibrary(), StartRank::Input);
     addCommandLibrary(&graphicsLibrary(), StartRank::Graphics);
     addCommandLibrary(&multiplayerLibrary(), StartRank::Multiplayer);
     return true;

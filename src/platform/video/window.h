@@ -31,6 +31,8 @@ struct Event {
   bool repeat = false;
   int x = 0;
   int y = 0;
+  int dx = 0;  // MouseMove: motion since the last one (relative mode: the only motion)
+  int dy = 0;
   int button = 0;
   uint32_t buttons = 0;  // buttons still held (bit 0 left, bit 1 middle, bit 2 right)
 };

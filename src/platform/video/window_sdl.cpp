@@ -50,6 +50,8 @@ Event translate(const SDL_Event& s) {
       e.kind = Event::Kind::MouseMove;
       e.x = s.motion.x;
       e.y = s.motion.y;
+      e.dx = s.motion.xrel;
+      e.dy = s.motion.yrel;
       e.buttons = s.motion.state;
       break;
     case SDL_MOUSEBUTTONDOWN:

@@ -1,0 +1,158 @@
+// The SDL side of input: whether keyboard and mouse can reach the program, the full-screen
+// feed (key events and relative motion taken from SDL's queue at each read, relative mouse
+// mode), the pointer's visibility and placement.
+#include <SDL.h>
+
+#include "platform/input/input_platform.h"
+#include "platform/video/sdl_window.h"
+#include "platform/video/window.h"
+
+namespace kx::platform::input {
+namespace {
+
+// Buffered key events kept at most; older ones are dropped past it, as a full device buffer
+// drops them, so a program that never reads keys does not grow without bound.
+constexpr size_t kMaxBufferedKeys = 1024;
+
+uint32_t buttonBit(int button) {
+  return (button >= 1 && button <= 3) ? (uint32_t{1} << (button - 1)) : 0;
+}
+
+}  // namespace
+
+bool keyboardAvailable(std::string& cause) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  cause = "no keyboard: SDL's video subsystem, through which keys arrive, is not running";
+  return false;
+}
+
+bool mouseAvailable(std::string& cause) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  cause = "no mouse: SDL's video subsystem, through which the mouse arrives, is not running";
+  return false;
+}
+
+FullScreenFeed::~FullScreenFeed() {
+  if (acquired_) release();
+}
+
+void FullScreenFeed::acquire() {
+  keys_.clear();
+  dx_ = dy_ = 0;
+  held_ = 0;
+  // Drop what SDL has queued so far: the fresh acquisition starts from now.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+    // Drivers without a relative mode (the dummy one) still report motion deltas.
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+  }
+  acquired_ = true;
+}
+
+void FullScreenFeed::release() {
+  acquired_ = false;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
+  keys_.clear();
+  dx_ = dy_ = 0;
+  held_ = 0;
+}
+
+void FullScreenFeed::take(const Event& e) {
+  if (!acquired_) return;
+  switch (e.kind) {
+    case Event::Kind::KeyDown:
+    case Event::Kind::KeyUp: {
+      if (e.repeat) break;
+      int code = keyCodeForScancode(e.scancode);
+      if (code == 0) break;
+      if (keys_.size() >= kMaxBufferedKeys) keys_.pop_front();
+      keys_.push_back({code, e.kind == Event::Kind::KeyDown});
+      break;
+    }
+    case Event::Kind::MouseMove:
+      dx_ += e.dx;
+      dy_ += e.dy;
+      break;
+    case Event::Kind::MouseDown:
+      held_ |= buttonBit(e.button);
+      break;
+    case Event::Kind::MouseUp:
+      held_ &= ~buttonBit(e.button);
+      break;
+    default:
+      break;
+  }
+}
+
+void FullScreenFeed::drainQueue(bool keys, bool mouse) {
+  if (!acquired_ || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_PumpEvents();
+  SDL_Event batch[32];
+  if (keys) {
+    int n;
+    while ((n = SDL_PeepEvents(batch, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP)) > 0) {
+      for (int i = 0; i < n; ++i) {
+        Event e;
+        e.kind = batch[i].type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
+        e.scancode = batch[i].key.keysym.scancode;
+        e.repeat = batch[i].key.repeat != 0;
+        take(e);
+      }
+    }
+  }
+  if (mouse) {
+    int n;
+    while ((n = SDL_PeepEvents(batch, 32, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP)) > 0) {
+      for (int i = 0; i < n; ++i) {
+        const SDL_Event& s = batch[i];
+        Event e;
+        if (s.type == SDL_MOUSEMOTION) {
+          e.kind = Event::Kind::MouseMove;
+          e.dx = s.motion.xrel;
+          e.dy = s.motion.yrel;
+        } else {
+          e.kind = s.type == SDL_MOUSEBUTTONDOWN ? Event::Kind::MouseDown : Event::Kind::MouseUp;
+          e.button = s.button.button == SDL_BUTTON_LEFT     ? 1
+                     : s.button.button == SDL_BUTTON_RIGHT  ? 2
+                     : s.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                            : 0;
+        }
+        take(e);
+      }
+    }
+  }
+}
+
+int FullScreenFeed::readKeys(KeyEvent* out, int max) {
+  drainQueue(true, false);
+  int n = 0;
+  while (n < max && !keys_.empty()) {
+    out[n++] = keys_.front();
+    keys_.pop_front();
+  }
+  return n;
+}
+
+void FullScreenFeed::readMouse(int& dx, int& dy, uint32_t& held) {
+  drainQueue(false, true);
+  dx = dx_;
+  dy = dy_;
+  held = held_;
+  dx_ = dy_ = 0;
+}
+
+void showCursor(bool show) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool cursorShown() {
+  return SDL_WasInit(SDL_INIT_VIDEO) && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+}
+
+void warpPointer(Window& window, int x, int y) {
+  SDL_WarpMouseInWindow(sdlWindow(window), x, y);
+}
+
+}  // namespace kx::platform::input
