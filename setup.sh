@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libfreeimage-dev libenet-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
   libxkbcommon-dev libxkbcommon-x11-dev xdotool
+  libgtk-3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

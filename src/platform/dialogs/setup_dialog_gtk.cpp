@@ -1,0 +1,366 @@
+// The set-up dialog, its message boxes and the host address prompt as GTK 3 windows. GTK is
+// brought up only when a dialog is first needed, so programs that never show one never touch
+// it; the window lays its controls out in dialog units scaled by the dialog font.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dialogs/setup_dialog.h"
+
+namespace kx::platform::dialogs {
+namespace {
+
+constexpr const char* kDialogFont = "MS Sans Serif 8";
+
+// The dialog template: size, then each control's place and size in dialog units.
+constexpr int kDialogWidth = 190, kDialogHeight = 199;
+struct Place {
+  int x, y, w, h;
+};
+constexpr Place kCancel{135, 178, 45, 14};
+constexpr Place kCreate{10, 178, 67, 14};
+constexpr Place kName{10, 155, 170, 12};
+constexpr Place kGames{10, 53, 170, 82};
+constexpr Place kConnection{10, 22, 170, 12};  // the closed drop-down list's field
+constexpr Place kConnectionLabel{10, 11, 170, 8};
+constexpr Place kGamesLabel{10, 42, 170, 8};
+constexpr Place kNameLabel{10, 144, 170, 8};
+
+// Widgets drawn at the sizes the template gives, in the dialog font.
+constexpr const char* kStyle =
+    "#kx-setup, #kx-setup * { font: 8pt \"MS Sans Serif\"; }\n"
+    "#kx-setup button { padding: 0 4px; min-height: 0; min-width: 0; }\n"
+    "#kx-setup entry { padding: 0 3px; min-height: 0; }\n"
+    "#kx-setup combobox button { padding: 0 4px; min-height: 0; }\n"
+    "#kx-setup treeview { padding: 0 2px; }\n";
+
+int gAvailable = -1;  // -1: not tried yet
+
+// The average character width and the character height of the dialog font, in pixels, from
+// which dialog units are converted: x = units * width / 4, y = units * height / 8.
+struct BaseUnits {
+  int x = 6, y = 13;
+};
+
+BaseUnits baseUnits(GtkWidget* widget) {
+  BaseUnits b;
+  PangoFontDescription* desc = pango_font_description_from_string(kDialogFont);
+  PangoContext* ctx = gtk_widget_get_pango_context(widget);
+  PangoLayout* layout = pango_layout_new(ctx);
+  pango_layout_set_font_description(layout, desc);
+  pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  if (w > 0) b.x = (w / 26 + 1) / 2;
+  PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, nullptr);
+  int height = PANGO_PIXELS(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m));
+  if (height > 0) b.y = height;
+  pango_font_metrics_unref(m);
+  g_object_unref(layout);
+  pango_font_description_free(desc);
+  return b;
+}
+
+int unitsX(const BaseUnits& b, int units) {
+  return (units * b.x + 2) / 4;
+}
+int unitsY(const BaseUnits& b, int units) {
+  return (units * b.y + 4) / 8;
+}
+
+class SetupWindow {
+ public:
+  explicit SetupWindow(SetupEvents& events) : events_(events) {}
+
+  void run() {
+    build();
+    events_.initialise();
+    sync();
+    if (events_.controls().ended) return;
+    gtk_widget_show_all(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop_);
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+  }
+
+  ~SetupWindow() {
+    stopTimer();
+    if (window_) gtk_widget_destroy(window_);
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+
+ private:
+  void place(GtkWidget* w, const Place& p) {
+    gtk_widget_set_size_request(w, unitsX(units_, p.w), unitsY(units_, p.h));
+    gtk_fixed_put(GTK_FIXED(fixed_), w, unitsX(units_, p.x), unitsY(units_, p.y));
+  }
+
+  GtkWidget* label(const char* text, const Place& p) {
+    GtkWidget* l = gtk_label_new(text);
+    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(l), 0.0f);
+    place(l, p);
+    return l;
+  }
+
+  void build() {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, "kx-setup");
+    gtk_window_set_title(GTK_WINDOW(window_), "Start Multiplayer Game");
+    gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    units_ = baseUnits(window_);
+    fixed_ = gtk_fixed_new();
+    gtk_widget_set_size_request(fixed_, unitsX(units_, kDialogWidth),
+                                unitsY(units_, kDialogHeight));
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+
+    label("Connection", kConnectionLabel);
+    label("Games in progress", kGamesLabel);
+    label("Name for new game", kNameLabel);
+
+    combo_ = gtk_combo_box_text_new();
+    place(combo_, kConnection);
+
+    store_ = gtk_list_store_new(1, G_TYPE_STRING);
+    list_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
+    g_object_unref(store_);
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list_), FALSE);
+    gtk_tree_view_set_enable_search(GTK_TREE_VIEW(list_), FALSE);
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(list_), -1, "",
+                                                gtk_cell_renderer_text_new(), "text", 0, nullptr);
+    scroll_ = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll_), GTK_SHADOW_IN);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll_), GTK_POLICY_NEVER,
+                                   GTK_POLICY_ALWAYS);
+    gtk_container_add(GTK_CONTAINER(scroll_), list_);
+    place(scroll_, kGames);
+
+    name_ = gtk_entry_new();
+    place(name_, kName);
+    create_ = gtk_button_new_with_label("Create new game");
+    place(create_, kCreate);
+    cancel_ = gtk_button_new_with_label("Cancel");
+    place(cancel_, kCancel);
+
+    comboHandler_ = g_signal_connect(combo_, "changed", G_CALLBACK(onComboChanged), this);
+    selectionHandler_ = g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(list_)),
+                                         "changed", G_CALLBACK(onSelectionChanged), this);
+    g_signal_connect(list_, "row-activated", G_CALLBACK(onRowActivated), this);
+    nameHandler_ = g_signal_connect(name_, "changed", G_CALLBACK(onNameChanged), this);
+    g_signal_connect(name_, "activate", G_CALLBACK(onCreate), this);
+    g_signal_connect(create_, "clicked", G_CALLBACK(onCreate), this);
+    g_signal_connect(cancel_, "clicked", G_CALLBACK(onCancel), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
+  }
+
+  // Brings every control in line with the logic's state.
+  void sync() {
+    const SetupControls& c = events_.controls();
+    g_signal_handler_block(combo_, comboHandler_);
+    if (c.connections != shownConnections_) {
+      gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(combo_));
+      for (const std::string& s : c.connections)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo_), s.c_str());
+      shownConnections_ = c.connections;
+    }
+    if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo_)) != c.connection)
+      gtk_combo_box_set_active(GTK_COMBO_BOX(combo_), c.connection);
+    g_signal_handler_unblock(combo_, comboHandler_);
+
+    GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(list_));
+    g_signal_handler_block(sel, selectionHandler_);
+    if (c.gamesFilled != shownFill_) {
+      gtk_list_store_clear(store_);
+      for (const std::string& s : c.games) {
+        GtkTreeIter it;
+        gtk_list_store_append(store_, &it);
+        gtk_list_store_set(store_, &it, 0, s.c_str(), -1);
+      }
+      shownFill_ = c.gamesFilled;
+    }
+    if (c.game < 0) gtk_tree_selection_unselect_all(sel);
+    g_signal_handler_unblock(sel, selectionHandler_);
+    gtk_widget_set_sensitive(list_, c.gamesEnabled);
+
+    g_signal_handler_block(name_, nameHandler_);
+    if (c.nameSet != shownNameSet_) {
+      gtk_entry_set_text(GTK_ENTRY(name_), c.name.c_str());
+      shownNameSet_ = c.nameSet;
+    }
+    g_signal_handler_unblock(name_, nameHandler_);
+    gtk_widget_set_sensitive(name_, c.nameEnabled);
+    gtk_widget_set_sensitive(create_, c.createEnabled);
+
+    if (c.timerRunning && !timer_) timer_ = g_timeout_add(1000, onTimer, this);
+    if (!c.timerRunning) stopTimer();
+    if (c.ended && loop_) g_main_loop_quit(loop_);
+  }
+
+  void stopTimer() {
+    if (timer_) g_source_remove(timer_);
+    timer_ = 0;
+  }
+
+  static void onComboChanged(GtkComboBox* combo, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.connectionChanged(gtk_combo_box_get_active(combo));
+    w->sync();
+  }
+  static void onSelectionChanged(GtkTreeSelection* sel, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter it;
+    int index = -1;
+    if (gtk_tree_selection_get_selected(sel, &model, &it)) {
+      GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+      index = gtk_tree_path_get_indices(path)[0];
+      gtk_tree_path_free(path);
+    }
+    w->events_.gameSelected(index);
+  }
+  static void onRowActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.gameSelected(gtk_tree_path_get_indices(path)[0]);
+    w->events_.gameActivated();
+    w->sync();
+  }
+  static void onNameChanged(GtkEditable* e, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.nameEdited(gtk_entry_get_text(GTK_ENTRY(e)));
+  }
+  static void onCreate(GtkWidget*, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.createGame();
+    w->sync();
+  }
+  static void onCancel(GtkWidget*, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.cancel();
+    w->sync();
+  }
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.closeRequest();
+    w->sync();
+    return TRUE;  // the window goes when the logic has ended the dialog
+  }
+  static gboolean onKey(GtkWidget*, GdkEventKey* key, gpointer self) {
+    if (key->keyval != GDK_KEY_Escape) return FALSE;
+    onDelete(nullptr, nullptr, self);
+    return TRUE;
+  }
+  static gboolean onTimer(gpointer self) {
+    auto* w = static_cast<SetupWindow*>(self);
+    w->events_.timer();
+    if (!w->events_.controls().timerRunning) {
+      w->timer_ = 0;
+      w->sync();
+      return G_SOURCE_REMOVE;
+    }
+    w->sync();
+    return G_SOURCE_CONTINUE;
+  }
+
+  SetupEvents& events_;
+  BaseUnits units_;
+  GMainLoop* loop_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* fixed_ = nullptr;
+  GtkWidget* combo_ = nullptr;
+  GtkWidget* list_ = nullptr;
+  GtkWidget* scroll_ = nullptr;
+  GtkWidget* name_ = nullptr;
+  GtkWidget* create_ = nullptr;
+  GtkWidget* cancel_ = nullptr;
+  GtkListStore* store_ = nullptr;
+  gulong comboHandler_ = 0, selectionHandler_ = 0, nameHandler_ = 0;
+  guint timer_ = 0;
+  std::vector<std::string> shownConnections_;
+  uint64_t shownFill_ = ~uint64_t{0};
+  uint64_t shownNameSet_ = ~uint64_t{0};
+};
+
+SetupWindow* gOpen = nullptr;  // the dialog that owns message boxes while it runs
+
+}  // namespace
+
+bool dialogsAvailable() {
+  if (gAvailable < 0) {
+    // The program's locale stays as it is: number formatting must not follow the desktop's.
+    gtk_disable_setlocale();
+    gAvailable = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  }
+  return gAvailable == 1;
+}
+
+bool runSetupDialog(SetupEvents& events) {
+  if (gOpen || !dialogsAvailable()) return false;
+  SetupWindow w(events);
+  gOpen = &w;
+  w.run();
+  gOpen = nullptr;
+  return true;
+}
+
+void showDialogMessage(const MessageSpec& message) {
+  if (!dialogsAvailable()) {
+    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
+    return;
+  }
+  GtkWindow* owner = gOpen ? gOpen->window() : nullptr;
+  GtkWidget* box = gtk_message_dialog_new(
+      owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      message.icon == MessageIcon::Information ? GTK_MESSAGE_INFO : GTK_MESSAGE_WARNING,
+      GTK_BUTTONS_OK, "%s", message.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), message.caption.c_str());
+  if (message.topmost) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  gtk_window_present(GTK_WINDOW(box));
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+bool promptHostAddress(std::string& address) {
+  if (!dialogsAvailable()) return false;
+  GtkWindow* owner = gOpen ? gOpen->window() : nullptr;
+  GtkWidget* box = gtk_dialog_new_with_buttons(
+      "TCP/IP Address", owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 10);
+  gtk_box_set_spacing(GTK_BOX(area), 6);
+  GtkWidget* text = gtk_label_new(
+      "Address of the machine that hosts the games\n(leave empty to search the local network):");
+  gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_max_length(GTK_ENTRY(entry), 255);
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  gtk_entry_set_text(GTK_ENTRY(entry), address.c_str());
+  gtk_container_add(GTK_CONTAINER(area), text);
+  gtk_container_add(GTK_CONTAINER(area), entry);
+  gtk_widget_show_all(box);
+  gtk_window_present(GTK_WINDOW(box));
+  bool ok = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
+  if (ok) address = gtk_entry_get_text(GTK_ENTRY(entry));
+  gtk_widget_destroy(box);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return ok;
+}
+
+}  // namespace kx::platform::dialogs
