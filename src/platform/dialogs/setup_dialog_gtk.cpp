@@ -122,6 +122,8 @@ class SetupWindow {
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    // Owned by no window of the program, it stays in front of a full-screen display.
+    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
     units_ = baseUnits(window_);
     fixed_ = gtk_fixed_new();
     gtk_widget_set_size_request(fixed_, unitsX(units_, kDialogWidth),
@@ -323,12 +325,29 @@ void showDialogMessage(const MessageSpec& message) {
     return;
   }
   GtkWindow* owner = gOpen ? gOpen->window() : nullptr;
-  GtkWidget* box = gtk_message_dialog_new(
-      owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      message.icon == MessageIcon::Information ? GTK_MESSAGE_INFO : GTK_MESSAGE_WARNING,
-      GTK_BUTTONS_OK, "%s", message.text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), message.caption.c_str());
+  GtkWidget* box =
+      gtk_dialog_new_with_buttons(message.caption.c_str(), owner,
+                                  GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                  "_OK", GTK_RESPONSE_OK, nullptr);
+  gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+  gtk_window_set_type_hint(GTK_WINDOW(box), GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(box));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  const char* icon =
+      message.icon == MessageIcon::Information ? "dialog-information" : "dialog-warning";
+  GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(image, GTK_ALIGN_START);
+  GtkWidget* text = gtk_label_new(message.text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 60);
+  gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), text, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(area), row);
   if (message.topmost) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  gtk_widget_show_all(box);
   gtk_window_present(GTK_WINDOW(box));
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
