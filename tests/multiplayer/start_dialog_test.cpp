@@ -2,6 +2,7 @@
 // clears, selection and refresh, create, join, cancel and close, and the message shown for each
 // failure. A scripted service stands in where a failure must be made to happen on demand.
 #include "multiplayer/start_dialog.h"
+#include "platform/dialogs/text_1252.h"
 
 #include <gtest/gtest.h>
 
@@ -385,3 +386,29 @@ TEST_F(StartDialogTest, NoRefreshWhileAMessageIsShown) {
 
 }  // namespace
 }  // namespace kx
+
+// The window shows the program's Windows-1252 names in UTF-8 and gives typed names back as
+// Windows-1252; names from the network are any bytes and must still show as valid text.
+TEST(DialogText, Windows1252AndUtf8) {
+  using kx::platform::dialogs::utf8ToWindows1252;
+  using kx::platform::dialogs::windows1252ToUtf8;
+  struct Case {
+    std::string bytes, utf8;
+  } cases[] = {
+      {"Game 1", "Game 1"},
+      {"Caf\xE9", "Caf\xC3\xA9"},
+      {"\x80\x9F\xFF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF"},
+      {"\x81", "\xC2\x81"},  // unassigned bytes keep their value
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(windows1252ToUtf8(k.bytes), k.utf8);
+    EXPECT_EQ(utf8ToWindows1252(k.utf8), k.bytes);
+  }
+  EXPECT_EQ(windows1252ToUtf8(std::string("ab\0cd", 5)), "ab");
+  // Characters Windows-1252 lacks and malformed sequences become '?'.
+  EXPECT_EQ(utf8ToWindows1252("\xE6\x97\xA5x"), "?x");
+  EXPECT_EQ(utf8ToWindows1252("\xC3"), "?");
+  EXPECT_EQ(utf8ToWindows1252("\xC0\xAF"), "??");           // overlong '/'
+  EXPECT_EQ(utf8ToWindows1252("\xED\xA0\x80"), "???");      // a surrogate
+  EXPECT_EQ(utf8ToWindows1252("\xF0\x9F\x98\x80!"), "?!");  // beyond the basic plane
+}

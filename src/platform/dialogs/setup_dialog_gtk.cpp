@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dialogs/setup_dialog.h"
+#include "platform/dialogs/text_1252.h"
 
 namespace kx::platform::dialogs {
 namespace {
@@ -36,6 +37,13 @@ constexpr const char* kStyle =
     "#kx-setup treeview { padding: 0 2px; }\n";
 
 int gAvailable = -1;  // -1: not tried yet
+
+std::string toUtf8(const std::string& bytes) {
+  return windows1252ToUtf8(bytes);
+}
+std::string fromUtf8(const char* text) {
+  return utf8ToWindows1252(text ? text : "");
+}
 
 // The average character width and the character height of the dialog font, in pixels, from
 // which dialog units are converted: x = units * width / 4, y = units * height / 8.
@@ -177,7 +185,7 @@ class SetupWindow {
     if (c.connections != shownConnections_) {
       gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(combo_));
       for (const std::string& s : c.connections)
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo_), s.c_str());
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo_), toUtf8(s).c_str());
       shownConnections_ = c.connections;
     }
     if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo_)) != c.connection)
@@ -191,7 +199,7 @@ class SetupWindow {
       for (const std::string& s : c.games) {
         GtkTreeIter it;
         gtk_list_store_append(store_, &it);
-        gtk_list_store_set(store_, &it, 0, s.c_str(), -1);
+        gtk_list_store_set(store_, &it, 0, toUtf8(s).c_str(), -1);
       }
       shownFill_ = c.gamesFilled;
     }
@@ -201,7 +209,7 @@ class SetupWindow {
 
     g_signal_handler_block(name_, nameHandler_);
     if (c.nameSet != shownNameSet_) {
-      gtk_entry_set_text(GTK_ENTRY(name_), c.name.c_str());
+      gtk_entry_set_text(GTK_ENTRY(name_), toUtf8(c.name).c_str());
       shownNameSet_ = c.nameSet;
     }
     g_signal_handler_unblock(name_, nameHandler_);
@@ -243,7 +251,7 @@ class SetupWindow {
   }
   static void onNameChanged(GtkEditable* e, gpointer self) {
     auto* w = static_cast<SetupWindow*>(self);
-    w->events_.nameEdited(gtk_entry_get_text(GTK_ENTRY(e)));
+    w->events_.nameEdited(fromUtf8(gtk_entry_get_text(GTK_ENTRY(e))));
   }
   static void onCreate(GtkWidget*, gpointer self) {
     auto* w = static_cast<SetupWindow*>(self);
@@ -326,7 +334,7 @@ void showDialogMessage(const MessageSpec& message) {
   }
   GtkWindow* owner = gOpen ? gOpen->window() : nullptr;
   GtkWidget* box =
-      gtk_dialog_new_with_buttons(message.caption.c_str(), owner,
+      gtk_dialog_new_with_buttons(toUtf8(message.caption).c_str(), owner,
                                   GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                   "_OK", GTK_RESPONSE_OK, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
@@ -339,7 +347,7 @@ void showDialogMessage(const MessageSpec& message) {
       message.icon == MessageIcon::Information ? "dialog-information" : "dialog-warning";
   GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
   gtk_widget_set_valign(image, GTK_ALIGN_START);
-  GtkWidget* text = gtk_label_new(message.text.c_str());
+  GtkWidget* text = gtk_label_new(toUtf8(message.text).c_str());
   gtk_label_set_xalign(GTK_LABEL(text), 0.0f);
   gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(text), 60);
@@ -370,13 +378,13 @@ bool promptHostAddress(std::string& address) {
   GtkWidget* entry = gtk_entry_new();
   gtk_entry_set_max_length(GTK_ENTRY(entry), 255);
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-  gtk_entry_set_text(GTK_ENTRY(entry), address.c_str());
+  gtk_entry_set_text(GTK_ENTRY(entry), toUtf8(address).c_str());
   gtk_container_add(GTK_CONTAINER(area), text);
   gtk_container_add(GTK_CONTAINER(area), entry);
   gtk_widget_show_all(box);
   gtk_window_present(GTK_WINDOW(box));
   bool ok = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
-  if (ok) address = gtk_entry_get_text(GTK_ENTRY(entry));
+  if (ok) address = fromUtf8(gtk_entry_get_text(GTK_ENTRY(entry)));
   gtk_widget_destroy(box);
   while (gtk_events_pending()) gtk_main_iteration();
   return ok;
