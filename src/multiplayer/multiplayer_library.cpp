@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/host_system.h"
+#include "multiplayer/start_dialog_service.h"
 
 namespace kx {
 namespace {
@@ -15,6 +16,7 @@ NetGame* gNetGame = nullptr;
 class MultiplayerLibrary final : public CommandLibrary {
  public:
   MultiplayerLibrary() {
+    NetGame::setSetupDialog(runStartDialog);
     HostSystem::registerDeviceMaker(
         DeviceKind::Network, [](HostSystem&, std::string&) -> std::unique_ptr<HostDevice> {
           return std::make_unique<NetGame>(platform::net::Settings::fromEnvironment());
