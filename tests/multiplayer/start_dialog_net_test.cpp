@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <clocale>
 #include <thread>
 
 #include "multiplayer/net_game.h"
@@ -169,7 +170,10 @@ TEST_F(DialogOverSessions, NoConnectionAndCancelLeaveNoSession) {
 TEST(StartNetGameWithoutDisplay, GivesZero) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  // Bringing up the toolkit leaves the program's locale alone, whatever the desktop's is.
+  setenv("LC_ALL", "C.UTF-8", 1);
   ASSERT_FALSE(pd::dialogsAvailable());
+  EXPECT_STREQ(setlocale(LC_ALL, nullptr), "C");
   auto host = hostSession(uniqueName("nodisplay"));
   ASSERT_TRUE(host);
   NetGame game(loopbackSettings());
