@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
+  libsndfile1-dev sox libsox-fmt-base sound-theme-freedesktop sound-icons
 )
 missing=()
 for p in "${packages[@]}"; do
