@@ -1,0 +1,55 @@
+// SoundChannel's operations on its kit voice, and the conversions of the program's volume and
+// pan onto the kit's scales.
+#include "audio/channel.h"
+
+#include <cmath>
+#include <limits>
+
+#include "audio/sound.h"
+
+namespace kx {
+
+namespace {
+
+int32_t truncateToInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int32_t volumeToKit(float volume) {
+  return truncateToInt(volume * 255.0f);
+}
+
+int32_t panToKit(float pan) {
+  return truncateToInt((pan + 1.0f) * 127.5f);
+}
+
+void SoundChannel::stop() {
+  kit_.stopVoice(voice_);
+}
+
+void SoundChannel::set_paused(bool paused) {
+  kit_.setVoicePaused(voice_, paused);
+}
+
+void SoundChannel::set_pitch(int32_t hertz) {
+  kit_.setVoiceFrequency(voice_, hertz);
+}
+
+void SoundChannel::set_volume(float volume) {
+  kit_.setVoiceVolume(voice_, volumeToKit(volume));
+}
+
+void SoundChannel::set_pan(float pan) {
+  kit_.setVoicePan(voice_, panToKit(pan));
+}
+
+bool SoundChannel::playing() {
+  return kit_.isPlaying(voice_);
+}
+
+}  // namespace kx

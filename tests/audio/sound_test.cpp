@@ -1,0 +1,350 @@
+// The sound library's commands in-process, with SDL's disk driver writing the mix to a file that
+// each test reads back: volume and pan, pitch, channel volume, pause, loops, the recycling of
+// channels, the default rule, FreeSound, and the silent output when no device opens.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_driver.h"
+#include "audio/sound_library.h"
+#include "host/host_system.h"
+#include "language/core_library.h"
+#include "language/strings.h"
+#include "runtime/ptr32.h"
+#include "runtime/run_state.h"
+#include "sound_files.h"
+#include "support/run_module.h"
+
+namespace kx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kxtest::Frame;
+
+void* handler(const char* text) {
+  static std::map<std::string, void*> table = [] {
+    std::map<std::string, void*> t;
+    soundLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
+    return t;
+  }();
+  auto it = table.find(text);
+  EXPECT_NE(it, table.end()) << text;
+  return it == table.end() ? nullptr : it->second;
+}
+
+template <class R, class... A>
+R call(const char* text, A... args) {
+  return reinterpret_cast<R (*)(A...)>(handler(text))(args...);
+}
+
+void sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Stretches of sound separated by at least `gap` silent frames.
+std::vector<kxtest::Span> segments(const std::vector<Frame>& frames, size_t gap = 200) {
+  std::vector<kxtest::Span> out;
+  size_t silent = gap;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].left || frames[i].right) {
+      if (silent >= gap) out.push_back({i, i + 1});
+      out.back().end = i + 1;
+      silent = 0;
+    } else {
+      ++silent;
+    }
+  }
+  return out;
+}
+
+class SoundLib : public kxtest::SoundDirTest {
+ protected:
+  void SetUp() override {
+    SoundDirTest::SetUp();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path("mix.raw").c_str(), 1);
+  }
+  void TearDown() override {
+    stop();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundDirTest::TearDown();
+  }
+  void start(bool debug = false) {
+    std::string cause;
+    host_ = HostSystem::create(nullptr, &debugger_, 0, cause);
+    ASSERT_NE(host_, nullptr) << cause;
+    run_state::set(debug, host_);
+    ASSERT_TRUE(coreLibrary().create(cause));
+    ASSERT_TRUE(soundLibrary().create(cause)) << cause;
+    started_ = true;
+  }
+  void stop() {
+    if (started_) {
+      soundLibrary().destroy();
+      coreLibrary().destroy();
+      started_ = false;
+    }
+    run_state::clear();
+    if (host_) HostSystem::destroy(host_);
+    host_ = nullptr;
+  }
+  // Stops the library (closing the output) and reads the mix back.
+  std::vector<Frame> mix() {
+    sleepMs(60);  // the last buffers reach the file
+    stop();
+    return kxtest::readFrames(path("mix.raw"));
+  }
+
+  int32_t loadSound(const std::string& file) {
+    return call<int32_t>("%LoadSound$filename", makeString(file));
+  }
+  int32_t loadWav(const std::string& name, const kxtest::SoundSpec& spec) {
+    int32_t s = loadSound(writeWav(name, spec));
+    EXPECT_NE(s, 0) << name;
+    return s;
+  }
+  int32_t playSound(int32_t sound) { return call<int32_t>("%PlaySound%sound", sound); }
+  bool playing(int32_t channel) { return call<int32_t>("%ChannelPlaying%channel", channel) != 0; }
+  void waitEnd(int32_t channel) {
+    const auto start = Clock::now();
+    while (playing(channel) && Clock::now() - start < std::chrono::seconds(30)) sleepMs(2);
+    EXPECT_FALSE(playing(channel));
+  }
+  AudioDriver& driver() { return *activeAudioDriver(); }
+
+  kxtest::RecordingDebugger debugger_;
+  HostSystem* host_ = nullptr;
+  bool started_ = false;
+};
+
+// Expected levels of a mono sample of value v at kit volume and pan.
+double leftLevel(double v, int vol, int pan) {
+  return v * vol * (255 - pan) / (255.0 * 255.0);
+}
+double rightLevel(double v, int vol, int pan) {
+  return v * vol * pan / (255.0 * 255.0);
+}
+
+TEST_F(SoundLib, PlaysAtItsVolumeAndPanLeftCentreRight) {
+  start();
+  int32_t s = loadWav("c.wav", kxtest::constantSound(16000, 2205, 44100));
+  struct Case {
+    float volume, pan;
+    int kitVolume, kitPan;
+  } cases[] = {{1.0f, -0.99f, 255, 1}, {0.5f, 0.0f, 127, 127}, {0.75f, 1.0f, 191, 255}};
+  for (const Case& c : cases) {
+    call<void>("SoundVolume%sound#volume", s, c.volume);
+    call<void>("SoundPan%sound#pan", s, c.pan);
+    EXPECT_EQ(fromHandle<Sound>(s)->volume, c.kitVolume);
+    EXPECT_EQ(fromHandle<Sound>(s)->pan, c.kitPan);
+    waitEnd(playSound(s));
+    sleepMs(40);
+  }
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(segs[i].length(), 2205u) << i;
+    const Frame f = frames[segs[i].begin + 1000];
+    const Case& c = cases[i];
+    EXPECT_NEAR(f.left, leftLevel(16000, c.kitVolume, c.kitPan), 3) << i;
+    EXPECT_NEAR(f.right, rightLevel(16000, c.kitVolume, c.kitPan), 3) << i;
+  }
+}
+
+TEST_F(SoundLib, SoundPitchAtDoubleRateHalvesTheLength) {
+  start();
+  int32_t s = loadWav("p.wav", kxtest::toneSound(441, 4410, 22050, 1, 16));
+  waitEnd(playSound(s));
+  sleepMs(40);
+  call<void>("SoundPitch%sound%pitch", s, 44100);
+  waitEnd(playSound(s));
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(segs[0].length()), 8820, 2);
+  EXPECT_NEAR(static_cast<double>(segs[1].length()), 4410, 2);
+}
+
+TEST_F(SoundLib, ChannelVolumeZeroSilencesAPlayingVoice) {
+  start();
+  int32_t s = loadWav("v.wav", kxtest::constantSound(10000, 441, 44100));
+  call<void>("LoopSound%sound", s);
+  int32_t c = playSound(s);
+  sleepMs(60);
+  call<void>("ChannelVolume%channel#volume", c, 0.0f);
+  sleepMs(80);
+  EXPECT_TRUE(playing(c));
+  call<void>("ChannelVolume%channel#volume", c, 1.0f);
+  sleepMs(60);
+  call<void>("StopChannel%channel", c);
+  EXPECT_FALSE(playing(c));
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 2u);  // the silence between: volume 0, still playing
+}
+
+TEST_F(SoundLib, PauseAndResume) {
+  start();
+  int32_t s = loadWav("r.wav", kxtest::constantSound(9000, 4410, 44100));
+  int32_t c = playSound(s);
+  sleepMs(30);
+  call<void>("PauseChannel%channel", c);
+  sleepMs(100);
+  EXPECT_TRUE(playing(c));
+  call<void>("ResumeChannel%channel", c);
+  waitEnd(c);
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 2u);
+  EXPECT_EQ(segs[0].length() + segs[1].length(), 4410u);
+  EXPECT_GE(segs[1].begin - segs[0].end, 44100u * 60 / 1000);  // paused for the sleep, at least
+}
+
+TEST_F(SoundLib, LoopingSoundKeepsGoingUntilStopped) {
+  start();
+  int32_t s = loadWav("l.wav", kxtest::constantSound(7000, 2205, 44100));  // 50 ms
+  call<void>("LoopSound%sound", s);
+  int32_t c = playSound(s);
+  sleepMs(300);
+  EXPECT_TRUE(playing(c));
+  call<void>("StopChannel%channel", c);
+  EXPECT_FALSE(playing(c));
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_GE(segs[0].length(), 4u * 2205);
+}
+
+TEST_F(SoundLib, ChannelsAreRecycled) {
+  start();
+  int32_t shortSound = loadWav("s.wav", kxtest::constantSound(3000, 441, 44100));  // 10 ms
+  int32_t longSound = loadWav("g.wav", kxtest::constantSound(5000, 44100, 44100));
+  // Two quick plays: two channels.
+  int32_t a = playSound(shortSound);
+  int32_t b = playSound(longSound);
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  EXPECT_NE(a, b);
+  waitEnd(a);
+  EXPECT_TRUE(playing(b));
+  // The ended channel does nothing, even while its old voice plays something else.
+  platform::AudioKit& kit = driver().kit();
+  platform::VoiceHandle other = kit.playSample(fromHandle<Sound>(longSound)->sample);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(other & 0xFFF, fromHandle<SoundChannel>(a)->voice() & 0xFFF);
+  EXPECT_FALSE(playing(a));
+  call<void>("PauseChannel%channel", a);
+  call<void>("StopChannel%channel", a);
+  call<void>("ChannelVolume%channel#volume", a, 0.0f);
+  EXPECT_TRUE(kit.isPlaying(other));
+  kit.stopVoice(other);
+  // An ended channel is handed out again and controls the new play.
+  int32_t again = playSound(longSound);
+  EXPECT_EQ(again, a);
+  EXPECT_TRUE(playing(again));
+  call<void>("StopChannel%channel", again);
+  EXPECT_FALSE(playing(again));
+  EXPECT_TRUE(playing(b));
+  EXPECT_EQ(driver().channelCount(), 2u);
+  // Handles that are no channel do nothing.
+  for (int32_t bogus : {0, 12345, longSound}) {
+    EXPECT_FALSE(playing(bogus));
+    call<void>("StopChannel%channel", bogus);
+    call<void>("ChannelPitch%channel%pitch", bogus, 100);
+  }
+}
+
+TEST_F(SoundLib, SoundVolumeZeroKeepsTheSamplesVolume) {
+  start();
+  int32_t s = loadWav("z.wav", kxtest::constantSound(12000, 2205, 44100));
+  call<void>("SoundVolume%sound#volume", s, 0.0f);
+  call<void>("SoundPan%sound#pan", s, -1.0f);  // stored as 0: the pan stays too
+  EXPECT_EQ(fromHandle<Sound>(s)->volume, 0);
+  EXPECT_EQ(fromHandle<Sound>(s)->pan, 0);
+  waitEnd(playSound(s));
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 1u);
+  const Frame f = frames[segs[0].begin + 1000];
+  EXPECT_NEAR(f.left, leftLevel(12000, 255, 128), 3);
+  EXPECT_NEAR(f.right, rightLevel(12000, 255, 128), 3);
+}
+
+TEST_F(SoundLib, SettingsAffectOnlyLaterPlays) {
+  start();
+  int32_t s = loadWav("k.wav", kxtest::constantSound(12000, 44100, 44100));
+  int32_t c = playSound(s);
+  call<void>("SoundVolume%sound#volume", s, 0.25f);  // stored as 63
+  sleepMs(50);
+  call<void>("StopChannel%channel", c);
+  sleepMs(40);
+  c = playSound(s);
+  sleepMs(50);
+  call<void>("StopChannel%channel", c);
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 2u);
+  EXPECT_NEAR(frames[segs[0].end - 10].left, leftLevel(12000, 255, 128), 3);
+  EXPECT_NEAR(frames[segs[1].end - 10].left, leftLevel(12000, 63, 128), 3);
+}
+
+TEST_F(SoundLib, FreeSoundStopsItsVoices) {
+  start();
+  int32_t s = loadWav("f.wav", kxtest::constantSound(8000, 441, 44100));
+  call<void>("LoopSound%sound", s);
+  int32_t c1 = playSound(s);
+  int32_t c2 = playSound(s);
+  sleepMs(50);
+  call<void>("FreeSound%sound", s);
+  EXPECT_FALSE(playing(c1));
+  EXPECT_FALSE(playing(c2));
+  EXPECT_EQ(driver().soundCount(), 0u);
+  call<void>("FreeSound%sound", s);  // freed already, and 0: nothing happens
+  call<void>("FreeSound%sound", 0);
+  sleepMs(50);
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 1u);
+}
+
+TEST_F(SoundLib, LoadsRealFilesAndRefusesOthers) {
+  start();
+  EXPECT_EQ(loadSound(path("missing.wav")), 0);
+  EXPECT_EQ(call<int32_t>("%LoadSound$filename", Str{}), 0);
+  for (int bits : {8, 16})
+    for (int channels : {1, 2})
+      for (int rate : {11025, 22050, 44100, 48000}) {
+        int32_t s = loadWav("t.wav", kxtest::toneSound(300, 2000, rate, channels, bits));
+        ASSERT_NE(s, 0);
+        EXPECT_EQ(fromHandle<Sound>(s)->frequency, rate);
+        EXPECT_EQ(fromHandle<Sound>(s)->pan, channels == 2 ? -1 : 128);
+        EXPECT_EQ(fromHandle<Sound>(s)->volume, 255);
+        EXPECT_EQ(fromHandle<Sound>(s)->priority, 255);
+        EXPECT_NE(playSound(s), 0);
+      }
+  for (const char* f : {"/usr/share/sounds/sound-icons/cembalo-1.wav",
+                        "/usr/share/sounds/freedesktop/stereo/bell.oga"}) {
+    int32_t s = loadSound(f);
+    ASSERT_NE(s, 0) << f << " (run ./setup.sh)";
+    EXPECT_NE(playSound(s), 0);
+  }
+}
+
+TEST_F(SoundLib, WithoutADeviceTheSilentOutputStillEndsPlaysOnTime) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kxtest::lines(err).size(), 1u) << err;
+  EXPECT_NE(err.find("no sound output"), std::string::npos) << err;
+  EXPECT_EQ(driver().kit().output(), platform::AudioOutput::Silent);
+  int32_t s = loadWav("q.wav", kxtest::constantSound(1000, 5512, 22050));  // 0.25 s
+  const auto t0 = Clock::now();
+  int32_t c = playSound(s);
+  EXPECT_TRUE(playing(c));
+  waitEnd(c);
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - t0).count(), 0.23);
+}
+
+}  // namespace
+}  // namespace kx
