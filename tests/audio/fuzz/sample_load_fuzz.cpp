@@ -9,6 +9,12 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/sample_decoder.h"
 
+// libsndfile 1.2.0 leaks the Vorbis header state (allocated by vorbis_info_init) when an Ogg
+// file's headers are broken; the leak is the library's, a few kilobytes per refused file.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:vorbis_info_init\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kx::platform::DecodedSound sound;
   std::string cause;
