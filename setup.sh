@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
   libsndfile1-dev sox libsox-fmt-base sound-theme-freedesktop sound-icons
+  libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont libsox-fmt-mp3
 )
 missing=()
 for p in "${packages[@]}"; do

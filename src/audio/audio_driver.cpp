@@ -28,6 +28,7 @@ AudioDriver::~AudioDriver() {
   channelSet_.clear();
   while (!sounds_.empty()) free_sound(*sounds_.begin());
   pool_.clear();
+  music_.clear();
   kit_->close();
 }
 
@@ -82,6 +83,31 @@ SoundChannel* AudioDriver::play_sample(platform::AudioSample* sample) {
   }
   chosen->setVoice(voice);
   return chosen;
+}
+
+Channel* AudioDriver::play_music(const std::string& name) {
+  if (auto it = music_.find(name); it != music_.end()) {
+    it->second->restart();
+    return it->second;
+  }
+  bool streamed = false;
+  for (const char* ext : {".raw", ".wav", ".mp2", ".mp3", ".wma", ".asf"})
+    if (name.find(ext) != std::string::npos) streamed = true;
+  std::string cause;
+  RestartableChannel* channel = nullptr;
+  if (streamed) {
+    platform::AudioStream* stream = kit_->openStream(name, cause);
+    if (!stream) return nullptr;
+    channel = lowNew<StreamChannel>(*kit_, stream);
+  } else {
+    platform::AudioStream* song = kit_->loadSong(name, cause);
+    if (!song) return nullptr;
+    channel = lowNew<MusicChannel>(*kit_, song);
+  }
+  channel->restart();
+  adopt(channel);
+  music_[name] = channel;
+  return channel;
 }
 
 Channel* AudioDriver::find_channel(Channel* channel) const {

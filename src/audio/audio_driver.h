@@ -3,6 +3,7 @@
 // recycles; closing it destroys them all and closes the kit.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,6 +46,10 @@ class AudioDriver final : public HostDevice {
   // Plays a kit sample on a free voice; the first pool channel that is not playing (else a new
   // one) takes the voice. Null when the kit gives no voice.
   SoundChannel* play_sample(platform::AudioSample* sample);
+  // Plays a file as music: the same name again restarts its channel; a name containing
+  // ".raw", ".wav", ".mp2", ".mp3", ".wma" or ".asf" (exact case) is streamed, any other is
+  // loaded as a song. Null when the file cannot be opened (and nothing is kept for it).
+  Channel* play_music(const std::string& name);
   // The Channel if this driver made it, else null.
   Channel* find_channel(Channel* channel) const;
 
@@ -62,6 +67,7 @@ class AudioDriver final : public HostDevice {
   std::unordered_set<Channel*> channelSet_;
   std::vector<SoundChannel*> pool_;  // every SoundChannel, in creation order
   std::set<Sound*> sounds_;
+  std::map<std::string, RestartableChannel*> music_;  // by the exact name given
 };
 
 }  // namespace kx

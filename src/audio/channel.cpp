@@ -52,4 +52,62 @@ bool SoundChannel::playing() {
   return kit_.isPlaying(voice_);
 }
 
+StreamChannel::~StreamChannel() {
+  kit_.closeStream(stream_);
+}
+
+void StreamChannel::stop() {
+  kit_.stopStream(stream_);
+  voice_ = platform::kNoVoice;
+}
+
+void StreamChannel::set_paused(bool paused) {
+  kit_.setStreamPaused(stream_, paused);
+}
+
+void StreamChannel::set_pitch(int32_t hertz) {
+  kit_.setVoiceFrequency(voice_, hertz);
+}
+
+void StreamChannel::set_volume(float volume) {
+  kit_.setVoiceVolume(voice_, volumeToKit(volume));
+}
+
+void StreamChannel::set_pan(float pan) {
+  kit_.setVoicePan(voice_, panToKit(pan));
+}
+
+bool StreamChannel::playing() {
+  return kit_.isPlaying(voice_);
+}
+
+void StreamChannel::restart() {
+  stop();
+  voice_ = kit_.playStream(stream_);
+}
+
+MusicChannel::~MusicChannel() {
+  kit_.closeStream(song_);
+}
+
+void MusicChannel::stop() {
+  kit_.stopStream(song_);
+}
+
+void MusicChannel::set_paused(bool paused) {
+  kit_.setStreamPaused(song_, paused);
+}
+
+void MusicChannel::set_volume(float volume) {
+  kit_.setSongVolume(song_, volumeToKit(volume));
+}
+
+bool MusicChannel::playing() {
+  return kit_.streamPlaying(song_);
+}
+
+void MusicChannel::restart() {
+  kit_.playStream(song_);
+}
+
 }  // namespace kx

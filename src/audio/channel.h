@@ -41,4 +41,52 @@ class SoundChannel final : public Channel {
   platform::VoiceHandle voice_ = platform::kNoVoice;
 };
 
+// A channel playing a file from its start: a stream or a song. restart plays it again.
+class RestartableChannel : public Channel {
+ public:
+  virtual void restart() = 0;
+};
+
+// A sound file decoded while it plays, on a kit voice: pitch, volume and pan act on the voice.
+// The stream is owned and closed with the channel.
+class StreamChannel final : public RestartableChannel {
+ public:
+  StreamChannel(platform::AudioKit& kit, platform::AudioStream* stream)
+      : kit_(kit), stream_(stream) {}
+  ~StreamChannel() override;
+  void stop() override;
+  void set_paused(bool paused) override;
+  void set_pitch(int32_t hertz) override;
+  void set_volume(float volume) override;
+  void set_pan(float pan) override;
+  bool playing() override;
+  void restart() override;  // stop, then play from the start on any free voice
+
+  platform::VoiceHandle voice() const { return voice_; }
+
+ private:
+  platform::AudioKit& kit_;
+  platform::AudioStream* stream_;
+  platform::VoiceHandle voice_ = platform::kNoVoice;
+};
+
+// A module or MIDI song rendered into the mix: pitch and pan do nothing; volume is the song's.
+// The song is owned and freed with the channel.
+class MusicChannel final : public RestartableChannel {
+ public:
+  MusicChannel(platform::AudioKit& kit, platform::AudioStream* song) : kit_(kit), song_(song) {}
+  ~MusicChannel() override;
+  void stop() override;
+  void set_paused(bool paused) override;
+  void set_pitch(int32_t) override {}
+  void set_volume(float volume) override;
+  void set_pan(float) override {}
+  bool playing() override;
+  void restart() override;  // plays the song from its start
+
+ private:
+  platform::AudioKit& kit_;
+  platform::AudioStream* song_;
+};
+
 }  // namespace kx

@@ -62,6 +62,12 @@ int32_t cmdPlaySound(int32_t handle) {
   return handleOf(s.owner->play_sound(s));
 }
 
+int32_t cmdPlayMusic(Str filename) {
+  std::string name = takeString(filename);
+  AudioDriver* driver = activeAudioDriver();
+  return driver ? handleOf(driver->play_music(name)) : 0;
+}
+
 void cmdStopChannel(int32_t handle) {
   if (Channel* c = channel(handle)) c->stop();
 }
@@ -101,6 +107,7 @@ void linkSoundCommands(const Register& reg) {
   reg("SoundVolume%sound#volume", KX_HANDLER(cmdSoundVolume));
   reg("SoundPan%sound#pan", KX_HANDLER(cmdSoundPan));
   reg("%PlaySound%sound", KX_HANDLER(cmdPlaySound));
+  reg("%PlayMusic$midifile", KX_HANDLER(cmdPlayMusic));
   reg("StopChannel%channel", KX_HANDLER(cmdStopChannel));
   reg("PauseChannel%channel", KX_HANDLER(cmdPauseChannel));
   reg("ResumeChannel%channel", KX_HANDLER(cmdResumeChannel));

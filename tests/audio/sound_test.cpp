@@ -3,7 +3,9 @@
 // channels, the default rule, FreeSound, and the silent output when no device opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -344,6 +346,178 @@ TEST_F(SoundLib, WithoutADeviceTheSilentOutputStillEndsPlaysOnTime) {
   EXPECT_TRUE(playing(c));
   waitEnd(c);
   EXPECT_GE(std::chrono::duration<double>(Clock::now() - t0).count(), 0.23);
+}
+
+// ---- Music: streams and songs ----
+
+// A ProTracker module of one pattern: a looping square-wave sample struck on the first two
+// channels (left and right in the Amiga's layout).
+std::vector<uint8_t> modBytes() {
+  std::vector<uint8_t> b(20, 0);
+  const int sampleWords = 1000;
+  for (int s = 0; s < 31; ++s) {
+    std::vector<uint8_t> h(30, 0);
+    if (s == 0) {
+      h[22] = sampleWords >> 8;
+      h[23] = sampleWords & 0xFF;
+      h[25] = 64;  // volume
+      h[28] = sampleWords >> 8;
+      h[29] = sampleWords & 0xFF;  // loops over the whole sample
+    }
+    b.insert(b.end(), h.begin(), h.end());
+  }
+  b.push_back(1);    // song length
+  b.push_back(127);  // restart
+  std::vector<uint8_t> order(128, 0);
+  b.insert(b.end(), order.begin(), order.end());
+  b.insert(b.end(), {'M', '.', 'K', '.'});
+  std::vector<uint8_t> pattern(1024, 0);
+  for (int ch = 0; ch < 2; ++ch) {
+    uint8_t* cell = &pattern[ch * 4];
+    const int period = 428;
+    cell[0] = static_cast<uint8_t>((1 & 0xF0) | (period >> 8));
+    cell[1] = period & 0xFF;
+    cell[2] = static_cast<uint8_t>((1 & 0x0F) << 4);
+  }
+  b.insert(b.end(), pattern.begin(), pattern.end());
+  for (int i = 0; i < 2 * sampleWords; ++i) b.push_back(i % 32 < 16 ? 0x50 : 0xB0);
+  return b;
+}
+
+// A MIDI file of one note held for a second.
+std::vector<uint8_t> midiBytes() {
+  const uint8_t track[] = {0x00, 0xC0, 0x00,              // piano
+                           0x00, 0x90, 0x3C, 0x70,        // note on
+                           0x81, 0x40, 0x80, 0x3C, 0x40,  // 192 ticks later: note off
+                           0x00, 0xFF, 0x2F, 0x00};
+  const uint8_t header[] = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                            1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
+  std::vector<uint8_t> b;
+  for (uint8_t x : header) b.push_back(x);
+  for (uint8_t x : track) b.push_back(x);
+  return b;
+}
+
+int32_t playMusic(const std::string& name) {
+  return call<int32_t>("%PlayMusic$midifile", makeString(name));
+}
+
+TEST_F(SoundLib, WavStreamPausesResumesPitchesAndPans) {
+  start();
+  writeWav("stream.wav", kxtest::constantSound(10000, 22050, 44100));  // half a second
+  int32_t c = playMusic(path("stream.wav"));
+  ASSERT_NE(c, 0);
+  EXPECT_TRUE(playing(c));
+  sleepMs(60);
+  call<void>("PauseChannel%channel", c);
+  sleepMs(100);
+  EXPECT_TRUE(playing(c));
+  call<void>("ResumeChannel%channel", c);
+  call<void>("ChannelPan%channel#pan", c, -1.0f);
+  call<void>("ChannelPitch%channel%pitch", c, 88200);
+  waitEnd(c);
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(segs[0].length() + 2 * segs[1].length()), 22050, 1100);
+  const Frame f = frames[segs[1].end - 20];
+  EXPECT_NEAR(f.left, 10000, 3);  // pan 0: all on the left
+  EXPECT_EQ(f.right, 0);
+}
+
+TEST_F(SoundLib, Mp3StreamPlays) {
+  start();
+  ASSERT_EQ(std::system("command -v sox >/dev/null"), 0) << "sox is missing: run ./setup.sh";
+  std::string wav = writeWav("src.wav", kxtest::toneSound(440, 22050, 44100, 2, 16));
+  std::string cmd = "sox " + wav + " " + path("tune.mp3") + " 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << " (libsox-fmt-mp3 is installed by setup.sh)";
+  int32_t c = playMusic(path("tune.mp3"));
+  ASSERT_NE(c, 0);
+  waitEnd(c);
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(segs[0].length()), 22050, 3000);
+}
+
+TEST_F(SoundLib, SameNameGivesTheSameChannelAndRestarts) {
+  start();
+  writeWav("a.wav", kxtest::constantSound(6000, 44100, 44100));
+  writeWav("A.wav", kxtest::constantSound(6000, 44100, 44100));
+  int32_t c = playMusic(path("a.wav"));
+  ASSERT_NE(c, 0);
+  sleepMs(30);
+  call<void>("StopChannel%channel", c);
+  EXPECT_FALSE(playing(c));
+  EXPECT_EQ(playMusic(path("a.wav")), c);
+  EXPECT_TRUE(playing(c));
+  int32_t other = playMusic(path("A.wav"));  // another name: another entry
+  EXPECT_NE(other, 0);
+  EXPECT_NE(other, c);
+  // An upper-case .WAV takes the song path, where a WAV file is no song.
+  writeWav("loud.WAV", kxtest::constantSound(6000, 4410, 44100));
+  EXPECT_EQ(playMusic(path("loud.WAV")), 0);
+  EXPECT_EQ(playMusic(path("missing.wav")), 0);
+  EXPECT_EQ(playMusic(path("missing.mod")), 0);
+  EXPECT_EQ(call<int32_t>("%PlayMusic$midifile", Str{}), 0);
+  call<void>("StopChannel%channel", other);
+  call<void>("StopChannel%channel", c);
+}
+
+TEST_F(SoundLib, ModuleSongPlaysAndIgnoresPitchAndPan) {
+  start();
+  kxtest::writeBytes(path("tune.mod"), modBytes());
+  int32_t c = playMusic(path("tune.mod"));
+  ASSERT_NE(c, 0);
+  EXPECT_TRUE(playing(c));
+  call<void>("ChannelPan%channel#pan", c, -1.0f);
+  call<void>("ChannelPitch%channel%pitch", c, 1000);
+  sleepMs(150);
+  EXPECT_TRUE(playing(c));
+  call<void>("ChannelVolume%channel#volume", c, 0.0f);
+  sleepMs(100);
+  EXPECT_TRUE(playing(c));
+  call<void>("StopChannel%channel", c);
+  EXPECT_FALSE(playing(c));
+  auto frames = mix();
+  auto segs = segments(frames, 1000);
+  ASSERT_EQ(segs.size(), 1u);
+  int rightPeak = 0;
+  for (size_t i = segs[0].begin; i < segs[0].end; ++i)
+    rightPeak = std::max(rightPeak, std::abs(static_cast<int>(frames[i].right)));
+  EXPECT_GT(rightPeak, 1000);                        // the pan did not move the song to the left
+  EXPECT_LT(segs[0].length(), 44100u * 200 / 1000);  // volume 0 silenced it
+}
+
+TEST_F(SoundLib, MidiSongPlays) {
+  start();
+  kxtest::writeBytes(path("tune.mid"), midiBytes());
+  int32_t c = playMusic(path("tune.mid"));
+  ASSERT_NE(c, 0) << "needs the General MIDI soundfont that setup.sh installs";
+  waitEnd(c);
+  auto segs = segments(mix(), 2000);
+  ASSERT_GE(segs.size(), 1u);
+  EXPECT_GT(segs[0].length(), 44100u / 2);
+}
+
+TEST_F(SoundLib, BadMusicFilesGiveZero) {
+  start();
+  std::vector<uint8_t> garbage(3000);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+  for (const char* name : {"g.wav", "g.mp3", "g.mp2", "g.raw.ogg", "g.mod", "g.xm", "g.mid"}) {
+    kxtest::writeBytes(path(name), garbage);
+    EXPECT_EQ(playMusic(path(name)), 0) << name;
+  }
+  auto mod = modBytes();
+  kxtest::writeBytes(path("cut.mod"), std::vector<uint8_t>(mod.begin(), mod.begin() + 600));
+  EXPECT_EQ(playMusic(path("cut.mod")), 0);
+  auto midi = midiBytes();
+  kxtest::writeBytes(path("cut.mid"), std::vector<uint8_t>(midi.begin(), midi.begin() + 10));
+  EXPECT_EQ(playMusic(path("cut.mid")), 0);
+  // Headerless PCM plays whatever it holds.
+  kxtest::writeBytes(path("pcm.raw"), std::vector<uint8_t>(4 * 4410, 0x10));
+  int32_t raw = playMusic(path("pcm.raw"));
+  EXPECT_NE(raw, 0);
+  waitEnd(raw);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ inline constexpr VoiceHandle kNoVoice = -1;
 inline constexpr int kVoiceIndexBits = 12;
 
 class AudioSample;  // a decoded sample and its defaults, owned by the kit
+class AudioStream;  // sound decoded while it plays (a sound file or a song), owned by the kit
 class Mixer;
 class AudioDevice;
 
@@ -86,6 +87,24 @@ class AudioKit {
   // True while the play has not ended or been stopped (a paused play is still playing).
   bool isPlaying(VoiceHandle voice) const;
 
+  // Streams: sound files decoded while they play (a name ending in ".raw", in any case, is
+  // headerless 16-bit stereo at 44,100 Hz), and songs (modules, MIDI files) rendered while
+  // they play. Null with the cause filled in when the file cannot be opened as one.
+  AudioStream* openStream(const std::string& path, std::string& cause);
+  AudioStream* loadSong(const std::string& path, std::string& cause);
+  // Plays the stream from its start on a free voice (its earlier play stops first). Streams
+  // take voices at a priority above every sample's, so sample plays never take theirs.
+  VoiceHandle playStream(AudioStream* stream);
+  void stopStream(AudioStream* stream);
+  void setStreamPaused(AudioStream* stream, bool paused);
+  bool streamPlaying(const AudioStream* stream) const;
+  // A song's volume, 0..256 (clamped), kept for its later plays.
+  void setSongVolume(AudioStream* stream, int volume);
+  // Stops and frees a stream. Null or a stream not of this kit is ignored.
+  void closeStream(AudioStream* stream);
+  // Tops up every stream's buffer now (the streaming thread does so every few milliseconds).
+  void fillStreams();
+
   // Driven output only: renders the next `frames` frames of 16-bit stereo into `out`. Returns
   // false (and writes nothing) on any other output or when closed.
   bool render(int16_t* out, int frames);
@@ -102,8 +121,15 @@ class AudioKit {
   int rate_ = 0;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<AudioDevice> device_;  // System or Silent output; none when Driven
+  void startStreaming();
+  void stopStreaming();
+  AudioStream* adoptStream(std::unique_ptr<AudioStream> stream);
+  bool ownsStream(const AudioStream* stream) const;
+
   struct SampleList;
   std::unique_ptr<SampleList> samples_;
+  struct Streams;
+  std::unique_ptr<Streams> streams_;
 };
 
 }  // namespace kx::platform

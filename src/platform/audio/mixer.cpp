@@ -2,6 +2,8 @@
 // parameter updates under the voice's own lock, and the resampling mix into 16-bit stereo.
 #include "platform/audio/mixer.h"
 
+#include "platform/audio/pcm_stream.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,6 +39,9 @@ struct Mixer::Voice {
   int priority = 0;
   int32_t gainLeft = 0, gainRight = 0;  // Q14
   uint64_t sequence = 0;                // when the play started
+  StreamRing* ring = nullptr;           // a stream play's source
+  bool primed = false;                  // cur and next hold the stream's first frames
+  int16_t cur[2] = {0, 0}, next[2] = {0, 0};
 };
 
 Mixer::Mixer(int rate, int voices)
@@ -75,7 +80,9 @@ static uint64_t stepFor(int frequency, int rate) {
 }
 
 VoiceHandle Mixer::start(const VoiceStart& what) {
-  if (!what.pcm || what.frames <= 0 || (what.channels != 1 && what.channels != 2)) return kNoVoice;
+  const int channels = what.ring ? what.ring->channels() : what.channels;
+  if (channels != 1 && channels != 2) return kNoVoice;
+  if (!what.ring && (!what.pcm || what.frames <= 0)) return kNoVoice;
   // A free voice first; else the lowest priority, oldest play not above the new one.
   int chosen = -1;
   int victim = -1;
@@ -105,13 +112,15 @@ VoiceHandle Mixer::start(const VoiceStart& what) {
   v.paused = false;
   v.loop = what.loop;
   v.pcm = what.pcm;
-  v.channels = what.channels;
+  v.channels = channels;
   v.frames = what.frames;
+  v.ring = what.ring;
+  v.primed = false;
   v.owner = what.owner;
   v.pos = 0;
   v.step = stepFor(std::clamp(what.frequency, 1, AudioKit::kMaxFrequency), rate_);
   v.volume = clampByte(what.volume);
-  v.pan = what.channels == 2 && what.pan == kPanStereo ? kPanStereo : clampByte(what.pan);
+  v.pan = channels == 2 && what.pan == kPanStereo ? kPanStereo : clampByte(what.pan);
   v.priority = what.priority;
   v.sequence = ++starts_;
   updateGains(v);
@@ -169,12 +178,57 @@ void Mixer::stopOwner(const void* owner) {
       v.active = false;
       v.owner = nullptr;
       v.pcm = nullptr;
+      v.ring = nullptr;
     }
   }
 }
 
+// A stream play: the voice keeps the two frames it interpolates between and takes the next from
+// the ring as its position passes a frame. An empty ring whose producer has not ended holds the
+// voice where it is (the streaming thread is late); a drained one ends the play.
+void Mixer::mixStream(Voice& v, int32_t* acc, int frames) {
+  StreamRing& ring = *v.ring;
+  const int ch = v.channels;
+  if (!v.primed) {
+    if (!ring.pop(v.cur)) {
+      if (ring.drained()) v.active = false;
+      return;
+    }
+    if (!ring.pop(v.next)) std::memcpy(v.next, v.cur, sizeof v.cur);
+    v.primed = true;
+    v.pos = 0;
+  }
+  const int32_t gl = v.gainLeft, gr = v.gainRight;
+  uint64_t frac = v.pos;  // only the fraction is kept
+  for (int i = 0; i < frames; ++i) {
+    const int32_t f = static_cast<int32_t>((frac >> 17) & 0x7FFF);
+    const int32_t l = v.cur[0] + (((v.next[0] - v.cur[0]) * f) >> 15);
+    const int32_t r = ch == 2 ? v.cur[1] + (((v.next[1] - v.cur[1]) * f) >> 15) : l;
+    acc[2 * i] += (l * gl) >> 14;
+    acc[2 * i + 1] += (r * gr) >> 14;
+    frac += v.step;
+    for (uint64_t advance = frac >> 32; advance > 0; --advance) {
+      std::memcpy(v.cur, v.next, sizeof v.cur);
+      if (!ring.pop(v.next)) {
+        if (ring.drained()) {
+          v.active = false;
+          v.pos = 0;
+          return;
+        }
+        break;  // late data: hold here
+      }
+    }
+    frac &= 0xFFFFFFFFu;
+  }
+  v.pos = frac;
+}
+
 // Adds `frames` output frames of one voice into the Q0 accumulator. The voice's lock is held.
 void Mixer::mixVoice(Voice& v, int32_t* acc, int frames) {
+  if (v.ring) {
+    mixStream(v, acc, frames);
+    return;
+  }
   const int16_t* pcm = v.pcm;
   const int64_t count = v.frames;
   const uint64_t end = static_cast<uint64_t>(count) << 32;

@@ -13,8 +13,11 @@
 
 namespace kx::platform {
 
+class StreamRing;
+
 // What a voice plays: frames of interleaved 16-bit PCM that stay valid while the voice may play
-// them (the owner stops its voices before freeing the data).
+// them (the owner stops its voices before freeing the data), or the frames a stream ring
+// receives (the play ends when the ring is drained after its producer ended).
 struct VoiceStart {
   const int16_t* pcm = nullptr;
   int channels = 1;  // 1 or 2
@@ -25,6 +28,7 @@ struct VoiceStart {
   int pan = 128;  // or kPanStereo
   int priority = 0;
   const void* owner = nullptr;  // identifies the data, for stopOwner
+  StreamRing* ring = nullptr;   // instead of pcm and frames; channels from the ring
 };
 
 class Mixer {
@@ -64,6 +68,7 @@ class Mixer {
   void onPlay(VoiceHandle voice, Op op) const;
   static void updateGains(Voice& v);
   static void mixVoice(Voice& v, int32_t* acc, int frames);
+  static void mixStream(Voice& v, int32_t* acc, int frames);
 
   int rate_;
   int count_;
