@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
   libsndfile1-dev sox libsox-fmt-base sound-theme-freedesktop sound-icons
   libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont libsox-fmt-mp3
+  libcdio-dev libcdio-paranoia-dev
 )
 missing=()
 for p in "${packages[@]}"; do

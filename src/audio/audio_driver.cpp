@@ -20,12 +20,16 @@ std::unique_ptr<HostDevice> AudioDriver::open(HostSystem& host, std::string& cau
 }
 
 AudioDriver::AudioDriver(HostSystem& host, std::unique_ptr<platform::AudioKit> kit)
-    : host_(host), kit_(std::move(kit)) {}
+    : host_(host), kit_(std::move(kit)) {
+  cd_ = lowNew<CDChannel>(*kit_);
+  adopt(cd_);
+}
 
 AudioDriver::~AudioDriver() {
   for (auto it = channels_.rbegin(); it != channels_.rend(); ++it) lowDelete(*it);
   channels_.clear();
   channelSet_.clear();
+  cd_ = nullptr;
   while (!sounds_.empty()) free_sound(*sounds_.begin());
   pool_.clear();
   music_.clear();
@@ -108,6 +112,13 @@ Channel* AudioDriver::play_music(const std::string& name) {
   adopt(channel);
   music_[name] = channel;
   return channel;
+}
+
+CDChannel* AudioDriver::play_cd_track(int32_t track, int32_t mode) {
+  cd_->stop();
+  kit_->cdSetPlayMode(mode == 2 ? 2 : mode == 3 ? 0 : 1);
+  kit_->cdPlayTrack(track & 0xFF);
+  return cd_;
 }
 
 Channel* AudioDriver::find_channel(Channel* channel) const {

@@ -50,6 +50,10 @@ class AudioDriver final : public HostDevice {
   // ".raw", ".wav", ".mp2", ".mp3", ".wma" or ".asf" (exact case) is streamed, any other is
   // loaded as a song. Null when the file cannot be opened (and nothing is kept for it).
   Channel* play_music(const std::string& name);
+  // Plays a CD track: mode 2 repeats it, 3 goes on through the following tracks, any other
+  // plays it once. Returns the CD channel whether or not anything plays.
+  CDChannel* play_cd_track(int32_t track, int32_t mode);
+  CDChannel* cdChannel() { return cd_; }
   // The Channel if this driver made it, else null.
   Channel* find_channel(Channel* channel) const;
 
@@ -63,7 +67,8 @@ class AudioDriver final : public HostDevice {
 
   HostSystem& host_;
   std::unique_ptr<platform::AudioKit> kit_;
-  std::vector<Channel*> channels_;  // every Channel, in creation order
+  CDChannel* cd_ = nullptr;
+  std::vector<Channel*> channels_;  // every Channel, in creation order (the CD channel first)
   std::unordered_set<Channel*> channelSet_;
   std::vector<SoundChannel*> pool_;  // every SoundChannel, in creation order
   std::set<Sound*> sounds_;

@@ -52,6 +52,10 @@ bool SoundChannel::playing() {
   return kit_.isPlaying(voice_);
 }
 
+void CDChannel::set_volume(float volume) {
+  kit_.cdSetVolume(volumeToKit(volume));
+}
+
 StreamChannel::~StreamChannel() {
   kit_.closeStream(stream_);
 }

@@ -89,4 +89,20 @@ class MusicChannel final : public RestartableChannel {
   platform::AudioStream* song_;
 };
 
+// The CD audio of the kit: one per AudioDriver. Pitch and pan do nothing; it always reads as
+// playing, with or without a disc.
+class CDChannel final : public Channel {
+ public:
+  explicit CDChannel(platform::AudioKit& kit) : kit_(kit) {}
+  void stop() override { kit_.cdStop(); }
+  void set_paused(bool paused) override { kit_.cdSetPaused(paused); }
+  void set_pitch(int32_t) override {}
+  void set_volume(float volume) override;
+  void set_pan(float) override {}
+  bool playing() override { return true; }
+
+ private:
+  platform::AudioKit& kit_;
+};
+
 }  // namespace kx

@@ -68,6 +68,11 @@ int32_t cmdPlayMusic(Str filename) {
   return driver ? handleOf(driver->play_music(name)) : 0;
 }
 
+int32_t cmdPlayCDTrack(int32_t track, int32_t mode) {
+  AudioDriver* driver = activeAudioDriver();
+  return driver ? handleOf(driver->play_cd_track(track, mode)) : 0;
+}
+
 void cmdStopChannel(int32_t handle) {
   if (Channel* c = channel(handle)) c->stop();
 }
@@ -108,6 +113,7 @@ void linkSoundCommands(const Register& reg) {
   reg("SoundPan%sound#pan", KX_HANDLER(cmdSoundPan));
   reg("%PlaySound%sound", KX_HANDLER(cmdPlaySound));
   reg("%PlayMusic$midifile", KX_HANDLER(cmdPlayMusic));
+  reg("%PlayCDTrack%track%mode=1", KX_HANDLER(cmdPlayCDTrack));
   reg("StopChannel%channel", KX_HANDLER(cmdStopChannel));
   reg("PauseChannel%channel", KX_HANDLER(cmdPauseChannel));
   reg("ResumeChannel%channel", KX_HANDLER(cmdResumeChannel));

@@ -117,6 +117,14 @@ class SoundLib : public kxtest::SoundDirTest {
     EXPECT_FALSE(playing(channel));
   }
   AudioDriver& driver() { return *activeAudioDriver(); }
+  // Waits until the output has mixed `frames` more frames (a loaded machine's output may fall
+  // behind the wall clock, so waits that shape the mix count frames, not milliseconds).
+  void waitFrames(uint64_t frames) {
+    const uint64_t target = driver().kit().framesRendered() + frames;
+    const auto t0 = Clock::now();
+    while (driver().kit().framesRendered() < target && Clock::now() - t0 < std::chrono::seconds(30))
+      sleepMs(2);
+  }
 
   kxtest::RecordingDebugger debugger_;
   HostSystem* host_ = nullptr;
@@ -144,7 +152,7 @@ TEST_F(SoundLib, PlaysAtItsVolumeAndPanLeftCentreRight) {
     EXPECT_EQ(fromHandle<Sound>(s)->volume, c.kitVolume);
     EXPECT_EQ(fromHandle<Sound>(s)->pan, c.kitPan);
     waitEnd(playSound(s));
-    sleepMs(40);
+    waitFrames(2000);
   }
   auto frames = mix();
   auto segs = segments(frames);
@@ -162,7 +170,7 @@ TEST_F(SoundLib, SoundPitchAtDoubleRateHalvesTheLength) {
   start();
   int32_t s = loadWav("p.wav", kxtest::toneSound(441, 4410, 22050, 1, 16));
   waitEnd(playSound(s));
-  sleepMs(40);
+  waitFrames(2000);
   call<void>("SoundPitch%sound%pitch", s, 44100);
   waitEnd(playSound(s));
   auto segs = segments(mix());
@@ -176,12 +184,12 @@ TEST_F(SoundLib, ChannelVolumeZeroSilencesAPlayingVoice) {
   int32_t s = loadWav("v.wav", kxtest::constantSound(10000, 441, 44100));
   call<void>("LoopSound%sound", s);
   int32_t c = playSound(s);
-  sleepMs(60);
+  waitFrames(2000);
   call<void>("ChannelVolume%channel#volume", c, 0.0f);
-  sleepMs(80);
+  waitFrames(3000);
   EXPECT_TRUE(playing(c));
   call<void>("ChannelVolume%channel#volume", c, 1.0f);
-  sleepMs(60);
+  waitFrames(2000);
   call<void>("StopChannel%channel", c);
   EXPECT_FALSE(playing(c));
   auto segs = segments(mix());
@@ -192,16 +200,16 @@ TEST_F(SoundLib, PauseAndResume) {
   start();
   int32_t s = loadWav("r.wav", kxtest::constantSound(9000, 4410, 44100));
   int32_t c = playSound(s);
-  sleepMs(30);
+  waitFrames(1000);
   call<void>("PauseChannel%channel", c);
-  sleepMs(100);
+  waitFrames(4410);
   EXPECT_TRUE(playing(c));
   call<void>("ResumeChannel%channel", c);
   waitEnd(c);
   auto segs = segments(mix());
   ASSERT_EQ(segs.size(), 2u);
   EXPECT_EQ(segs[0].length() + segs[1].length(), 4410u);
-  EXPECT_GE(segs[1].begin - segs[0].end, 44100u * 60 / 1000);  // paused for the sleep, at least
+  EXPECT_GE(segs[1].begin - segs[0].end, 4410u);  // the frames mixed while paused
 }
 
 TEST_F(SoundLib, LoopingSoundKeepsGoingUntilStopped) {
@@ -209,7 +217,7 @@ TEST_F(SoundLib, LoopingSoundKeepsGoingUntilStopped) {
   int32_t s = loadWav("l.wav", kxtest::constantSound(7000, 2205, 44100));  // 50 ms
   call<void>("LoopSound%sound", s);
   int32_t c = playSound(s);
-  sleepMs(300);
+  waitFrames(5 * 2205);
   EXPECT_TRUE(playing(c));
   call<void>("StopChannel%channel", c);
   EXPECT_FALSE(playing(c));
@@ -248,7 +256,7 @@ TEST_F(SoundLib, ChannelsAreRecycled) {
   call<void>("StopChannel%channel", again);
   EXPECT_FALSE(playing(again));
   EXPECT_TRUE(playing(b));
-  EXPECT_EQ(driver().channelCount(), 2u);
+  EXPECT_EQ(driver().channelCount(), 3u);  // the CD channel and the two sound channels
   // Handles that are no channel do nothing.
   for (int32_t bogus : {0, 12345, longSound}) {
     EXPECT_FALSE(playing(bogus));
@@ -278,11 +286,11 @@ TEST_F(SoundLib, SettingsAffectOnlyLaterPlays) {
   int32_t s = loadWav("k.wav", kxtest::constantSound(12000, 44100, 44100));
   int32_t c = playSound(s);
   call<void>("SoundVolume%sound#volume", s, 0.25f);  // stored as 63
-  sleepMs(50);
+  waitFrames(2000);
   call<void>("StopChannel%channel", c);
-  sleepMs(40);
+  waitFrames(2000);
   c = playSound(s);
-  sleepMs(50);
+  waitFrames(2000);
   call<void>("StopChannel%channel", c);
   auto frames = mix();
   auto segs = segments(frames);
@@ -297,7 +305,7 @@ TEST_F(SoundLib, FreeSoundStopsItsVoices) {
   call<void>("LoopSound%sound", s);
   int32_t c1 = playSound(s);
   int32_t c2 = playSound(s);
-  sleepMs(50);
+  waitFrames(2000);
   call<void>("FreeSound%sound", s);
   EXPECT_FALSE(playing(c1));
   EXPECT_FALSE(playing(c2));
@@ -408,9 +416,9 @@ TEST_F(SoundLib, WavStreamPausesResumesPitchesAndPans) {
   int32_t c = playMusic(path("stream.wav"));
   ASSERT_NE(c, 0);
   EXPECT_TRUE(playing(c));
-  sleepMs(60);
+  waitFrames(2000);
   call<void>("PauseChannel%channel", c);
-  sleepMs(100);
+  waitFrames(3000);
   EXPECT_TRUE(playing(c));
   call<void>("ResumeChannel%channel", c);
   call<void>("ChannelPan%channel#pan", c, -1.0f);
@@ -471,10 +479,10 @@ TEST_F(SoundLib, ModuleSongPlaysAndIgnoresPitchAndPan) {
   EXPECT_TRUE(playing(c));
   call<void>("ChannelPan%channel#pan", c, -1.0f);
   call<void>("ChannelPitch%channel%pitch", c, 1000);
-  sleepMs(150);
+  waitFrames(4410);
   EXPECT_TRUE(playing(c));
   call<void>("ChannelVolume%channel#volume", c, 0.0f);
-  sleepMs(100);
+  waitFrames(2000);
   EXPECT_TRUE(playing(c));
   call<void>("StopChannel%channel", c);
   EXPECT_FALSE(playing(c));
@@ -518,6 +526,111 @@ TEST_F(SoundLib, BadMusicFilesGiveZero) {
   int32_t raw = playMusic(path("pcm.raw"));
   EXPECT_NE(raw, 0);
   waitEnd(raw);
+}
+
+// ---- CD audio from a CUE sheet image ----
+
+// Three audio tracks of 25 sectors (a third of a second) each, track k holding the constant
+// value 3000 k on both sides.
+class CdImage : public SoundLib {
+ protected:
+  static constexpr size_t kTrackFrames = 25 * 588;
+  void SetUp() override {
+    SoundLib::SetUp();
+    std::vector<uint8_t> bin;
+    for (int track = 1; track <= 3; ++track)
+      for (size_t i = 0; i < 2 * kTrackFrames; ++i) kxtest::putLe(bin, 3000u * track, 2);
+    kxtest::writeBytes(path("disc.bin"), bin);
+    const std::string cue =
+        "FILE \"disc.bin\" BINARY\n"
+        "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:00:25\n"
+        "  TRACK 03 AUDIO\n    INDEX 01 00:00:50\n";
+    kxtest::writeBytes(path("disc.cue"), std::vector<uint8_t>(cue.begin(), cue.end()));
+    platform::AudioKit::setCdDevice(path("disc.cue"));
+  }
+  void TearDown() override {
+    platform::AudioKit::setCdDevice("");
+    SoundLib::TearDown();
+  }
+  int32_t playTrack(int track, int mode) {
+    return call<int32_t>("%PlayCDTrack%track%mode=1", track, mode);
+  }
+  void waitCdEnd() {
+    const auto t0 = Clock::now();
+    while (driver().kit().cdPlaying() && Clock::now() - t0 < std::chrono::seconds(30)) sleepMs(2);
+    EXPECT_FALSE(driver().kit().cdPlaying());
+  }
+};
+
+TEST_F(CdImage, ModeOnePlaysTheTrackOnce) {
+  start();
+  int32_t cd = playTrack(2, 1);
+  EXPECT_EQ(cd, handleOf(driver().cdChannel()));
+  EXPECT_TRUE(driver().kit().cdPlaying());
+  call<void>("ChannelPitch%channel%pitch", cd, 1000);  // nothing on the CD channel
+  call<void>("ChannelPan%channel#pan", cd, -1.0f);
+  waitCdEnd();
+  EXPECT_TRUE(playing(cd));  // the CD channel always reads as playing
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0].length(), kTrackFrames);
+  for (size_t i = segs[0].begin; i < segs[0].end; i += 997) {
+    EXPECT_EQ(frames[i].left, 6000) << i;
+    EXPECT_EQ(frames[i].right, 6000) << i;
+  }
+}
+
+TEST_F(CdImage, ModeTwoRepeatsTheTrack) {
+  start();
+  int32_t cd = playTrack(2, 2);
+  waitFrames(5 * kTrackFrames / 2);
+  EXPECT_TRUE(driver().kit().cdPlaying());
+  call<void>("StopChannel%channel", cd);
+  EXPECT_FALSE(driver().kit().cdPlaying());
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_GE(segs[0].length(), 2 * kTrackFrames);
+  for (size_t i = segs[0].begin; i < segs[0].end; i += 997) EXPECT_EQ(frames[i].left, 6000) << i;
+}
+
+TEST_F(CdImage, ModeThreeRunsOnThroughTheLastTrack) {
+  start();
+  playTrack(2, 3);
+  waitCdEnd();
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0].length(), 2 * kTrackFrames);
+  EXPECT_EQ(frames[segs[0].begin + 10].left, 6000);
+  EXPECT_EQ(frames[segs[0].end - 10].left, 9000);
+}
+
+TEST_F(CdImage, OtherModesPlayOnceAndVolumeApplies) {
+  start();
+  int32_t cd = playTrack(1, 7);
+  call<void>("ChannelVolume%channel#volume", cd, 0.5f);  // 127
+  waitCdEnd();
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0].length(), kTrackFrames);
+  EXPECT_NEAR(frames[segs[0].end - 10].left, 3000 * 127 / 255, 2);
+}
+
+TEST_F(CdImage, WithoutADiscTheChannelIsStillGiven) {
+  platform::AudioKit::setCdDevice(path("nothing-here.cue"));
+  start();
+  int32_t cd = playTrack(2, 1);
+  EXPECT_NE(cd, 0);
+  EXPECT_TRUE(playing(cd));
+  EXPECT_FALSE(driver().kit().cdPlaying());
+  EXPECT_EQ(playTrack(9, 1), cd);  // no such track on the image either
+  platform::AudioKit::setCdDevice(path("disc.cue"));
+  EXPECT_EQ(playTrack(9, 1), cd);
+  EXPECT_FALSE(driver().kit().cdPlaying());
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ void AudioKit::close() {
   device_.reset();  // no render runs after this
   for (AudioStream* s : streams_->live) delete s;
   streams_->live.clear();
+  cd_ = nullptr;
   mixer_.reset();
   for (AudioSample* s : samples_->live) delete s;
   samples_->live.clear();
@@ -343,6 +344,51 @@ void AudioKit::fillStreams() {
     std::lock_guard<std::mutex> one(s->lock);
     s->fill();
   }
+}
+
+static std::mutex gCdDeviceLock;
+static std::string gCdDevice;
+
+void AudioKit::setCdDevice(const std::string& device) {
+  std::lock_guard<std::mutex> hold(gCdDeviceLock);
+  gCdDevice = device;
+}
+
+void AudioKit::cdStop() {
+  stopStream(cd_);
+}
+
+void AudioKit::cdSetPlayMode(int mode) {
+  cdMode_ = mode == 0 || mode == 2 ? mode : 1;
+}
+
+void AudioKit::cdPlayTrack(int track) {
+  if (!mixer_) return;
+  closeStream(cd_);
+  cd_ = nullptr;
+  std::string device;
+  {
+    std::lock_guard<std::mutex> hold(gCdDeviceLock);
+    device = gCdDevice;
+  }
+  std::string cause;
+  auto decoder = openCdDecoder(device, track & 0xFF, cdMode_, cause);
+  if (!decoder) return;
+  cd_ = adoptStream(std::make_unique<AudioStream>(std::move(decoder), false));
+  if (playStream(cd_) >= 0) mixer_->setVolume(cd_->voice, cdVolume_);
+}
+
+void AudioKit::cdSetPaused(bool paused) {
+  setStreamPaused(cd_, paused);
+}
+
+void AudioKit::cdSetVolume(int volume) {
+  cdVolume_ = std::clamp(volume, 0, 255);
+  if (mixer_ && ownsStream(cd_)) mixer_->setVolume(cd_->voice, cdVolume_);
+}
+
+bool AudioKit::cdPlaying() const {
+  return streamPlaying(cd_);
 }
 
 bool AudioKit::render(int16_t* out, int frames) {

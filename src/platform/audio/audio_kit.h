@@ -105,6 +105,17 @@ class AudioKit {
   // Tops up every stream's buffer now (the streaming thread does so every few milliseconds).
   void fillStreams();
 
+  // CD audio, played into the mix from the CD device: the system's default drive, or what
+  // setCdDevice names (a drive, or a CUE sheet image standing in for one). Without a drive or
+  // disc, or for a track that is not audio, nothing plays.
+  static void setCdDevice(const std::string& device);
+  void cdStop();
+  void cdSetPlayMode(int mode);  // at a track's end: 1 stop, 2 repeat it, 0 go on to the next
+  void cdPlayTrack(int track);   // low 8 bits used
+  void cdSetPaused(bool paused);
+  void cdSetVolume(int volume);  // 0..255, clamped
+  bool cdPlaying() const;
+
   // Driven output only: renders the next `frames` frames of 16-bit stereo into `out`. Returns
   // false (and writes nothing) on any other output or when closed.
   bool render(int16_t* out, int frames);
@@ -130,6 +141,9 @@ class AudioKit {
   std::unique_ptr<SampleList> samples_;
   struct Streams;
   std::unique_ptr<Streams> streams_;
+  AudioStream* cd_ = nullptr;  // the track playing or last played
+  int cdMode_ = 1;
+  int cdVolume_ = 255;
 };
 
 }  // namespace kx::platform

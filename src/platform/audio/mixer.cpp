@@ -41,6 +41,7 @@ struct Mixer::Voice {
   uint64_t sequence = 0;                // when the play started
   StreamRing* ring = nullptr;           // a stream play's source
   bool primed = false;                  // cur and next hold the stream's first frames
+  bool tail = false;                    // the ring is drained: next repeats the last frame
   int16_t cur[2] = {0, 0}, next[2] = {0, 0};
 };
 
@@ -194,6 +195,7 @@ void Mixer::mixStream(Voice& v, int32_t* acc, int frames) {
       if (ring.drained()) v.active = false;
       return;
     }
+    v.tail = false;
     if (!ring.pop(v.next)) std::memcpy(v.next, v.cur, sizeof v.cur);
     v.primed = true;
     v.pos = 0;
@@ -211,9 +213,13 @@ void Mixer::mixStream(Voice& v, int32_t* acc, int frames) {
       std::memcpy(v.cur, v.next, sizeof v.cur);
       if (!ring.pop(v.next)) {
         if (ring.drained()) {
-          v.active = false;
-          v.pos = 0;
-          return;
+          if (v.tail) {  // the last frame has sounded
+            v.active = false;
+            v.pos = 0;
+            return;
+          }
+          v.tail = true;
+          break;
         }
         break;  // late data: hold here
       }

@@ -56,6 +56,12 @@ std::unique_ptr<PcmDecoder> openRawDecoder(const std::string& path, std::string&
 // played with the General MIDI soundfont found at its standard path; rendered at `rate`.
 std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, std::string& cause);
 
+// CD audio from `track` of a drive (the system's default one when device is empty) or of a CUE
+// sheet image. At a track's end mode 1 stops, 2 plays the same track again, 0 goes on with the
+// next audio track and stops after the last.
+std::unique_ptr<PcmDecoder> openCdDecoder(const std::string& device, int track, int mode,
+                                          std::string& cause);
+
 // Songs larger than this are refused before they are read.
 inline constexpr int64_t kMaxSongFileBytes = int64_t{64} << 20;
 
