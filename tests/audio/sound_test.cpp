@@ -358,54 +358,6 @@ TEST_F(SoundLib, WithoutADeviceTheSilentOutputStillEndsPlaysOnTime) {
 
 // ---- Music: streams and songs ----
 
-// A ProTracker module of one pattern: a looping square-wave sample struck on the first two
-// channels (left and right in the Amiga's layout).
-std::vector<uint8_t> modBytes() {
-  std::vector<uint8_t> b(20, 0);
-  const int sampleWords = 1000;
-  for (int s = 0; s < 31; ++s) {
-    std::vector<uint8_t> h(30, 0);
-    if (s == 0) {
-      h[22] = sampleWords >> 8;
-      h[23] = sampleWords & 0xFF;
-      h[25] = 64;  // volume
-      h[28] = sampleWords >> 8;
-      h[29] = sampleWords & 0xFF;  // loops over the whole sample
-    }
-    b.insert(b.end(), h.begin(), h.end());
-  }
-  b.push_back(1);    // song length
-  b.push_back(127);  // restart
-  std::vector<uint8_t> order(128, 0);
-  b.insert(b.end(), order.begin(), order.end());
-  b.insert(b.end(), {'M', '.', 'K', '.'});
-  std::vector<uint8_t> pattern(1024, 0);
-  for (int ch = 0; ch < 2; ++ch) {
-    uint8_t* cell = &pattern[ch * 4];
-    const int period = 428;
-    cell[0] = static_cast<uint8_t>((1 & 0xF0) | (period >> 8));
-    cell[1] = period & 0xFF;
-    cell[2] = static_cast<uint8_t>((1 & 0x0F) << 4);
-  }
-  b.insert(b.end(), pattern.begin(), pattern.end());
-  for (int i = 0; i < 2 * sampleWords; ++i) b.push_back(i % 32 < 16 ? 0x50 : 0xB0);
-  return b;
-}
-
-// A MIDI file of one note held for a second.
-std::vector<uint8_t> midiBytes() {
-  const uint8_t track[] = {0x00, 0xC0, 0x00,              // piano
-                           0x00, 0x90, 0x3C, 0x70,        // note on
-                           0x81, 0x40, 0x80, 0x3C, 0x40,  // 192 ticks later: note off
-                           0x00, 0xFF, 0x2F, 0x00};
-  const uint8_t header[] = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
-                            1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, sizeof track};
-  std::vector<uint8_t> b;
-  for (uint8_t x : header) b.push_back(x);
-  for (uint8_t x : track) b.push_back(x);
-  return b;
-}
-
 int32_t playMusic(const std::string& name) {
   return call<int32_t>("%PlayMusic$midifile", makeString(name));
 }
@@ -473,7 +425,7 @@ TEST_F(SoundLib, SameNameGivesTheSameChannelAndRestarts) {
 
 TEST_F(SoundLib, ModuleSongPlaysAndIgnoresPitchAndPan) {
   start();
-  kxtest::writeBytes(path("tune.mod"), modBytes());
+  kxtest::writeBytes(path("tune.mod"), kxtest::modBytes());
   int32_t c = playMusic(path("tune.mod"));
   ASSERT_NE(c, 0);
   EXPECT_TRUE(playing(c));
@@ -498,7 +450,7 @@ TEST_F(SoundLib, ModuleSongPlaysAndIgnoresPitchAndPan) {
 
 TEST_F(SoundLib, MidiSongPlays) {
   start();
-  kxtest::writeBytes(path("tune.mid"), midiBytes());
+  kxtest::writeBytes(path("tune.mid"), kxtest::midiBytes());
   int32_t c = playMusic(path("tune.mid"));
   ASSERT_NE(c, 0) << "needs the General MIDI soundfont that setup.sh installs";
   waitEnd(c);
@@ -515,10 +467,10 @@ TEST_F(SoundLib, BadMusicFilesGiveZero) {
     kxtest::writeBytes(path(name), garbage);
     EXPECT_EQ(playMusic(path(name)), 0) << name;
   }
-  auto mod = modBytes();
+  auto mod = kxtest::modBytes();
   kxtest::writeBytes(path("cut.mod"), std::vector<uint8_t>(mod.begin(), mod.begin() + 600));
   EXPECT_EQ(playMusic(path("cut.mod")), 0);
-  auto midi = midiBytes();
+  auto midi = kxtest::midiBytes();
   kxtest::writeBytes(path("cut.mid"), std::vector<uint8_t>(midi.begin(), midi.begin() + 10));
   EXPECT_EQ(playMusic(path("cut.mid")), 0);
   // Headerless PCM plays whatever it holds.
