@@ -11,6 +11,9 @@ packages=(
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
   libxkbcommon-dev libxkbcommon-x11-dev xdotool
   libgtk-3-dev
+  libsndfile1-dev sox libsox-fmt-base sound-theme-freedesktop sound-icons
+  libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont libsox-fmt-mp3
+  libcdio-dev libcdio-paranoia-dev
 )
 missing=()
 for p in "${packages[@]}"; do

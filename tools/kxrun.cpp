@@ -1,6 +1,8 @@
 // kxrun: a development host. Links a module image file against the runtime and runs it with a
 // console Debugger that prints every report to standard error as one line.
-//   kxrun [--debug] [--topmost] [--trace] [--symbols] MODULE.kxm
+//   kxrun [--debug] [--topmost] [--trace] [--symbols] [--cd-device PATH] MODULE.kxm
+// --cd-device plays CD audio from PATH, a drive or a CUE sheet image, instead of the default
+// drive.
 // Exit status: 0 after a normal end or End, 1 after a runtime error or a failed start, 255 when
 // the module cannot be read or linked. SIGINT/SIGTERM end the program, SIGUSR1 pauses it and
 // SIGUSR2 resumes it.
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_kit.h"
 #include "runtime/descriptor.h"
 #include "runtime/linker.h"
 #include "runtime/runtime.h"
@@ -50,7 +53,9 @@ class ConsoleDebugger final : public kx::Debugger {
 };
 
 void usage() {
-  std::fprintf(stderr, "usage: kxrun [--debug] [--topmost] [--trace] [--symbols] MODULE.kxm\n");
+  std::fprintf(stderr,
+               "usage: kxrun [--debug] [--topmost] [--trace] [--symbols] [--cd-device PATH] "
+               "MODULE.kxm\n");
 }
 
 void listSymbols(kx::Runtime& runtime) {
@@ -91,6 +96,8 @@ int main(int argc, char** argv) {
       trace = true;
     else if (a == "--symbols")
       symbols = true;
+    else if (a == "--cd-device" && i + 1 < argc)
+      kx::platform::AudioKit::setCdDevice(argv[++i]);
     else if (a == "--help" || a == "-h")
       return usage(), 0;
     else if (!a.empty() && a[0] == '-')

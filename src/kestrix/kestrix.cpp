@@ -3,6 +3,7 @@
 // Runtime through which hosts link and run programs.
 #include "kestrix/kestrix.h"
 
+#include "audio/sound_library.h"
 #include "files/files_library.h"
 #include "graphics/graphics_library.h"
 #include "host/host_system.h"
@@ -28,6 +29,7 @@ void installKestrix() {
     addCommandLibrary(&stringsLibrary(), StartRank::Strings);
     addCommandLibrary(&filesLibrary(), StartRank::Files);
     addCommandLibrary(&inputLibrary(), StartRank::Input);
+    addCommandLibrary(&soundLibrary(), StartRank::Sound);
     addCommandLibrary(&graphicsLibrary(), StartRank::Graphics);
     addCommandLibrary(&multiplayerLibrary(), StartRank::Multiplayer);
     return true;

@@ -1,0 +1,126 @@
+// The sound and channel commands: handlers convert the program's arguments and call the
+// AudioDriver, its Sounds and Channels. A Sound handle is checked against the sound set in every
+// run; a channel handle that this driver did not make does nothing (ChannelPlaying gives 0).
+#include "audio/sound_library.h"
+#include "language/strings.h"
+#include "runtime/errors.h"
+#include "runtime/ptr32.h"
+
+namespace kx {
+namespace {
+
+// The Sound behind a handle; "Sound does not exist" for anything outside the sound set.
+Sound& sound(int32_t handle) {
+  AudioDriver* driver = activeAudioDriver();
+  Sound* s = driver ? driver->find_sound(fromHandle<Sound>(handle)) : nullptr;
+  if (!s) runtimeError("Sound does not exist");
+  return *s;
+}
+
+// The Channel behind a handle, or null for 0 and for anything the driver did not make.
+Channel* channel(int32_t handle) {
+  AudioDriver* driver = activeAudioDriver();
+  if (!driver || handle == 0) return nullptr;
+  return driver->find_channel(fromHandle<Channel>(handle));
+}
+
+int32_t cmdLoadSound(Str filename) {
+  std::string name = takeString(filename);
+  AudioDriver* driver = activeAudioDriver();
+  return driver ? handleOf(driver->load_sound(name)) : 0;
+}
+
+void cmdFreeSound(int32_t handle) {
+  if (AudioDriver* driver = activeAudioDriver()) driver->free_sound(fromHandle<Sound>(handle));
+}
+
+void cmdLoopSound(int32_t handle) {
+  Sound& s = sound(handle);
+  s.owner->kit().setSampleLoop(s.sample, true);
+}
+
+void cmdSoundPitch(int32_t handle, int32_t pitch) {
+  Sound& s = sound(handle);
+  s.frequency = pitch;
+  s.clean = false;
+}
+
+void cmdSoundVolume(int32_t handle, float volume) {
+  Sound& s = sound(handle);
+  s.volume = volumeToKit(volume);
+  s.clean = false;
+}
+
+void cmdSoundPan(int32_t handle, float pan) {
+  Sound& s = sound(handle);
+  s.pan = panToKit(pan);
+  s.clean = false;
+}
+
+int32_t cmdPlaySound(int32_t handle) {
+  Sound& s = sound(handle);
+  return handleOf(s.owner->play_sound(s));
+}
+
+int32_t cmdPlayMusic(Str filename) {
+  std::string name = takeString(filename);
+  AudioDriver* driver = activeAudioDriver();
+  return driver ? handleOf(driver->play_music(name)) : 0;
+}
+
+int32_t cmdPlayCDTrack(int32_t track, int32_t mode) {
+  AudioDriver* driver = activeAudioDriver();
+  return driver ? handleOf(driver->play_cd_track(track, mode)) : 0;
+}
+
+void cmdStopChannel(int32_t handle) {
+  if (Channel* c = channel(handle)) c->stop();
+}
+
+void cmdPauseChannel(int32_t handle) {
+  if (Channel* c = channel(handle)) c->set_paused(true);
+}
+
+void cmdResumeChannel(int32_t handle) {
+  if (Channel* c = channel(handle)) c->set_paused(false);
+}
+
+void cmdChannelPitch(int32_t handle, int32_t pitch) {
+  if (Channel* c = channel(handle)) c->set_pitch(pitch);
+}
+
+void cmdChannelVolume(int32_t handle, float volume) {
+  if (Channel* c = channel(handle)) c->set_volume(volume);
+}
+
+void cmdChannelPan(int32_t handle, float pan) {
+  if (Channel* c = channel(handle)) c->set_pan(pan);
+}
+
+int32_t cmdChannelPlaying(int32_t handle) {
+  Channel* c = channel(handle);
+  return c && c->playing() ? 1 : 0;
+}
+
+}  // namespace
+
+void linkSoundCommands(const Register& reg) {
+  reg("%LoadSound$filename", KX_HANDLER(cmdLoadSound));
+  reg("FreeSound%sound", KX_HANDLER(cmdFreeSound));
+  reg("LoopSound%sound", KX_HANDLER(cmdLoopSound));
+  reg("SoundPitch%sound%pitch", KX_HANDLER(cmdSoundPitch));
+  reg("SoundVolume%sound#volume", KX_HANDLER(cmdSoundVolume));
+  reg("SoundPan%sound#pan", KX_HANDLER(cmdSoundPan));
+  reg("%PlaySound%sound", KX_HANDLER(cmdPlaySound));
+  reg("%PlayMusic$midifile", KX_HANDLER(cmdPlayMusic));
+  reg("%PlayCDTrack%track%mode=1", KX_HANDLER(cmdPlayCDTrack));
+  reg("StopChannel%channel", KX_HANDLER(cmdStopChannel));
+  reg("PauseChannel%channel", KX_HANDLER(cmdPauseChannel));
+  reg("ResumeChannel%channel", KX_HANDLER(cmdResumeChannel));
+  reg("ChannelPitch%channel%pitch", KX_HANDLER(cmdChannelPitch));
+  reg("ChannelVolume%channel#volume", KX_HANDLER(cmdChannelVolume));
+  reg("ChannelPan%channel#pan", KX_HANDLER(cmdChannelPan));
+  reg("%ChannelPlaying%channel", KX_HANDLER(cmdChannelPlaying));
+}
+
+}  // namespace kx

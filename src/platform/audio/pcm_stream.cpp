@@ -1,0 +1,318 @@
+// The stream ring and the decoders behind streamed sound: libsndfile for sound files, plain
+// reads for headerless PCM, libopenmpt for module songs and FluidSynth for MIDI songs.
+#include "platform/audio/pcm_stream.h"
+
+#include <fluidsynth.h>
+#include <libopenmpt/libopenmpt.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kx::platform {
+
+// ---- StreamRing ----
+
+StreamRing::StreamRing(int channels, int capacityFrames) : channels_(channels), capacity_(1) {
+  while (capacity_ < static_cast<uint64_t>(capacityFrames)) capacity_ <<= 1;
+  data_.resize(capacity_ * static_cast<uint64_t>(channels));
+}
+
+int StreamRing::space() const {
+  const uint64_t used =
+      written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire);
+  return static_cast<int>(capacity_ - used);
+}
+
+void StreamRing::push(const int16_t* frames, int count) {
+  uint64_t w = written_.load(std::memory_order_relaxed);
+  for (int i = 0; i < count; ++i, ++w) {
+    const uint64_t at = (w & (capacity_ - 1)) * static_cast<uint64_t>(channels_);
+    for (int c = 0; c < channels_; ++c) data_[at + c] = frames[i * channels_ + c];
+  }
+  written_.store(w, std::memory_order_release);
+}
+
+void StreamRing::reset() {
+  written_.store(0, std::memory_order_relaxed);
+  read_.store(0, std::memory_order_relaxed);
+  ended_.store(false, std::memory_order_release);
+}
+
+bool StreamRing::pop(int16_t* out) {
+  const uint64_t r = read_.load(std::memory_order_relaxed);
+  if (r == written_.load(std::memory_order_acquire)) return false;
+  const uint64_t at = (r & (capacity_ - 1)) * static_cast<uint64_t>(channels_);
+  for (int c = 0; c < channels_; ++c) out[c] = data_[at + c];
+  read_.store(r + 1, std::memory_order_release);
+  return true;
+}
+
+bool StreamRing::drained() const {
+  return ended_.load(std::memory_order_acquire) &&
+         read_.load(std::memory_order_relaxed) == written_.load(std::memory_order_acquire);
+}
+
+namespace {
+
+bool regularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int16_t toPcm16(float v) {
+  if (!(v > -1.0f)) return -32768;
+  if (v >= 32767.0f / 32768.0f) return 32767;
+  return static_cast<int16_t>(std::lrintf(v * 32768.0f));
+}
+
+// ---- Sound files ----
+
+class SoundFileDecoder final : public PcmDecoder {
+ public:
+  SoundFileDecoder(SNDFILE* file, const SF_INFO& info)
+      : file_(file), inChannels_(info.channels), rate_(info.samplerate) {}
+  ~SoundFileDecoder() override { sf_close(file_); }
+  int rate() const override { return rate_; }
+  int channels() const override { return std::min(inChannels_, 2); }
+  int read(int16_t* out, int frames) override {
+    scratch_.resize(static_cast<size_t>(frames) * static_cast<size_t>(inChannels_));
+    const sf_count_t got = sf_readf_float(file_, scratch_.data(), frames);
+    if (got <= 0) return 0;
+    const int keep = channels();
+    for (sf_count_t i = 0; i < got; ++i)
+      for (int c = 0; c < keep; ++c) out[i * keep + c] = toPcm16(scratch_[i * inChannels_ + c]);
+    return static_cast<int>(got);
+  }
+  bool rewind() override { return sf_seek(file_, 0, SEEK_SET) == 0; }
+
+ private:
+  SNDFILE* file_;
+  int inChannels_;
+  int rate_;
+  std::vector<float> scratch_;
+};
+
+// ---- Headerless PCM ----
+
+class RawDecoder final : public PcmDecoder {
+ public:
+  explicit RawDecoder(std::FILE* f) : file_(f) {}
+  ~RawDecoder() override { std::fclose(file_); }
+  int rate() const override { return 44100; }
+  int channels() const override { return 2; }
+  int read(int16_t* out, int frames) override {
+    uint8_t bytes[4096];
+    int done = 0;
+    while (done < frames) {
+      const size_t want = std::min<size_t>(sizeof bytes / 4, static_cast<size_t>(frames - done));
+      const size_t got = std::fread(bytes, 4, want, file_);
+      for (size_t i = 0; i < 2 * got; ++i)
+        out[2 * done + static_cast<int>(i)] =
+            static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      done += static_cast<int>(got);
+      if (got < want) break;
+    }
+    return done;
+  }
+  bool rewind() override { return std::fseek(file_, 0, SEEK_SET) == 0; }
+
+ private:
+  std::FILE* file_;
+};
+
+// ---- Module songs ----
+
+class ModuleDecoder final : public PcmDecoder {
+ public:
+  ModuleDecoder(openmpt_module* mod, int rate) : mod_(mod), rate_(rate) {}
+  ~ModuleDecoder() override { openmpt_module_destroy(mod_); }
+  int rate() const override { return rate_; }
+  int channels() const override { return 2; }
+  int read(int16_t* out, int frames) override {
+    return static_cast<int>(
+        openmpt_module_read_interleaved_stereo(mod_, rate_, static_cast<size_t>(frames), out));
+  }
+  bool rewind() override {
+    openmpt_module_set_position_seconds(mod_, 0.0);
+    return true;
+  }
+
+ private:
+  openmpt_module* mod_;
+  int rate_;
+};
+
+// ---- MIDI songs ----
+
+const char* findSoundfont() {
+  static const char* const paths[] = {
+      "/usr/share/sounds/sf2/default-GM.sf2",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+      "/usr/share/soundfonts/default.sf2",
+  };
+  for (const char* p : paths)
+    if (regularFile(p)) return p;
+  return nullptr;
+}
+
+class MidiDecoder final : public PcmDecoder {
+ public:
+  ~MidiDecoder() override {
+    if (player_) delete_fluid_player(player_);
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+  }
+  bool open(const std::string& path, int rate, std::string& cause) {
+    path_ = path;
+    rate_ = rate;
+    const char* font = findSoundfont();
+    if (!font) {
+      cause = "no General MIDI soundfont installed";
+      return false;
+    }
+    settings_ = new_fluid_settings();
+    if (!settings_) return fail(cause);
+    fluid_settings_setnum(settings_, "synth.sample-rate", rate);
+    fluid_settings_setstr(settings_, "player.timing-source", "sample");
+    fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    synth_ = new_fluid_synth(settings_);
+    if (!synth_ || fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) return fail(cause);
+    return rewind() || fail(cause);
+  }
+  int rate() const override { return rate_; }
+  int channels() const override { return 2; }
+  int read(int16_t* out, int frames) override {
+    if (!player_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return 0;
+    if (fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2) != FLUID_OK) return 0;
+    return frames;
+  }
+  bool rewind() override {
+    if (player_) {
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
+      player_ = nullptr;
+    }
+    fluid_synth_system_reset(synth_);
+    player_ = new_fluid_player(synth_);
+    return player_ && fluid_player_add(player_, path_.c_str()) == FLUID_OK &&
+           fluid_player_play(player_) == FLUID_OK;
+  }
+
+ private:
+  static bool fail(std::string& cause) {
+    cause = "the MIDI synthesiser could not start";
+    return false;
+  }
+  std::string path_;
+  int rate_ = 44100;
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  fluid_player_t* player_ = nullptr;
+};
+
+// A standard MIDI file: a header chunk of at least six bytes naming one or more tracks, then
+// chunks that each lie wholly inside the file, as many track chunks as the header names.
+bool wellFormedMidi(const std::vector<char>& bytes) {
+  auto u32 = [&](size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+  };
+  if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0) return false;
+  const uint32_t headerLength = u32(4);
+  if (headerLength < 6 || headerLength > bytes.size() - 8) return false;
+  const unsigned tracks = (static_cast<uint8_t>(bytes[10]) << 8) | static_cast<uint8_t>(bytes[11]);
+  if (tracks == 0) return false;
+  size_t at = 8 + headerLength;
+  unsigned found = 0;
+  while (at + 8 <= bytes.size()) {
+    const uint32_t length = u32(at + 4);
+    if (length > bytes.size() - at - 8) return false;
+    if (std::memcmp(&bytes[at], "MTrk", 4) == 0) ++found;
+    at += 8 + length;
+  }
+  return found >= tracks;
+}
+
+void quietFluidSynth() {
+  static const bool done = [] {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, nullptr, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+std::unique_ptr<PcmDecoder> openSoundFileDecoder(const std::string& path, std::string& cause) {
+  if (!regularFile(path)) {
+    cause = "no such file";
+    return nullptr;
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    cause = sf_strerror(nullptr);
+    return nullptr;
+  }
+  if (info.channels <= 0 || info.channels > 1024 || info.samplerate <= 0 ||
+      info.samplerate > 768000) {
+    sf_close(file);
+    cause = "unsupported channel count or rate";
+    return nullptr;
+  }
+  return std::make_unique<SoundFileDecoder>(file, info);
+}
+
+std::unique_ptr<PcmDecoder> openRawDecoder(const std::string& path, std::string& cause) {
+  std::FILE* f = regularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+  if (!f) {
+    cause = "no such file";
+    return nullptr;
+  }
+  return std::make_unique<RawDecoder>(f);
+}
+
+std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, std::string& cause) {
+  struct stat st {};
+  if (!regularFile(path) || ::stat(path.c_str(), &st) != 0) {
+    cause = "no such file";
+    return nullptr;
+  }
+  if (st.st_size <= 0 || st.st_size > kMaxSongFileBytes) {
+    cause = "not a song";
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0) {
+    quietFluidSynth();
+    if (!wellFormedMidi(bytes)) {
+      cause = "not a MIDI file";
+      return nullptr;
+    }
+    auto midi = std::make_unique<MidiDecoder>();
+    if (!midi->open(path, rate, cause)) return nullptr;
+    return midi;
+  }
+  int error = 0;
+  openmpt_module* mod = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+      nullptr, &error, nullptr, nullptr);
+  if (!mod) {
+    cause = "not a song";
+    return nullptr;
+  }
+  return std::make_unique<ModuleDecoder>(mod, rate);
+}
+
+}  // namespace kx::platform
