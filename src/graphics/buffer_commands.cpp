@@ -27,27 +27,14 @@ uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
          static_cast<uint32_t>(blue);
 }
 
-// LoadBuffer and SaveBuffer name a real buffer: 0 is not the current buffer there.
-Canvas* namedBuffer(int32_t handle) {
-  Canvas* c = fromHandle<Canvas>(handle);
-  GraphicsDevice* dev = graphicsState().device;
-  if (debugMode() && (!dev || !dev->isCanvas(c))) runtimeError("Buffer does not exist");
-  return c;
-}
-
-// The fast pixel commands take no buffer check; 0 still means the current buffer.
-Canvas& fastBuffer(int32_t handle) {
-  return handle ? *fromHandle<Canvas>(handle) : current();
-}
-
 bool insideCanvas(const Canvas& c, int32_t x, int32_t y) {
   return x >= 0 && y >= 0 && x < c.width() && y < c.height();
 }
 
 int32_t cmdLoadBuffer(int32_t buffer, Str file) {
   std::string name = takeString(file);
-  Canvas* target = namedBuffer(buffer);
-  if (!target) return 0;
+  // LoadBuffer and SaveBuffer name a real buffer: 0 is not the current buffer there.
+  Canvas* target = &namedBuffer(buffer);
   GraphicsDevice& dev = *graphicsState().device;
   Canvas* loaded = dev.loadCanvas(name);
   if (!loaded) return 0;
@@ -68,9 +55,7 @@ int32_t cmdLoadBuffer(int32_t buffer, Str file) {
 
 int32_t cmdSaveBuffer(int32_t buffer, Str file) {
   std::string name = takeString(file);
-  Canvas* c = namedBuffer(buffer);
-  if (!c) return 0;
-  return saveCanvasBmp(*c, name) ? 1 : 0;
+  return saveCanvasBmp(namedBuffer(buffer), name) ? 1 : 0;
 }
 
 void cmdLockBuffer(int32_t buffer) {
@@ -91,13 +76,13 @@ void cmdWritePixel(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
 // Coordinates outside the canvas would address memory beyond its pixels: reads give the mask
 // colour and writes are dropped.
 int32_t cmdReadPixelFast(int32_t x, int32_t y, int32_t buffer) {
-  Canvas& c = fastBuffer(buffer);
+  Canvas& c = *checkedBuffer(buffer);
   if (!insideCanvas(c, x, y)) return static_cast<int32_t>(c.maskColour());
   return static_cast<int32_t>(c.readPixelFast(x, y));
 }
 
 void cmdWritePixelFast(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
-  Canvas& c = fastBuffer(buffer);
+  Canvas& c = *checkedBuffer(buffer);
   if (insideCanvas(c, x, y)) c.writePixelFast(x, y, static_cast<uint32_t>(argb));
 }
 

@@ -58,18 +58,18 @@ const DisplayDriver* selectedDriver() {
   return driverAt(graphicsState().selectedDriver);
 }
 
-const DisplayDriver* checkedDriver(int32_t driver) {
+// Driver and mode numbers are checked in every run: a number naming none raises its error.
+const DisplayDriver& checkedDriver(int32_t driver) {
   const DisplayDriver* d = driverAt(driver - 1);
-  if (!d && debugMode()) runtimeError("Illegal graphics driver index");
-  return d;
+  if (!d) runtimeError("Illegal graphics driver index");
+  return *d;
 }
 
-const DisplayMode* checkedMode(int32_t mode) {
+const DisplayMode& checkedMode(int32_t mode) {
   const DisplayDriver* d = selectedDriver();
-  if (d && mode >= 1 && static_cast<size_t>(mode) <= d->modes.size())
-    return &d->modes[static_cast<size_t>(mode) - 1];
-  if (debugMode()) runtimeError("Illegal graphics mode index");
-  return nullptr;
+  if (!d || mode < 1 || static_cast<size_t>(mode) > d->modes.size())
+    runtimeError("Illegal graphics mode index");
+  return d->modes[static_cast<size_t>(mode) - 1];
 }
 
 int32_t cmdCountGfxDrivers() {
@@ -77,8 +77,7 @@ int32_t cmdCountGfxDrivers() {
 }
 
 Str cmdGfxDriverName(int32_t driver) {
-  const DisplayDriver* d = checkedDriver(driver);
-  return makeString(d ? d->name : std::string());
+  return makeString(checkedDriver(driver).name);
 }
 
 void cmdSetGfxDriver(int32_t driver) {
@@ -92,18 +91,15 @@ int32_t cmdCountGfxModes() {
 }
 
 int32_t cmdGfxModeWidth(int32_t mode) {
-  const DisplayMode* m = checkedMode(mode);
-  return m ? m->width : 0;
+  return checkedMode(mode).width;
 }
 
 int32_t cmdGfxModeHeight(int32_t mode) {
-  const DisplayMode* m = checkedMode(mode);
-  return m ? m->height : 0;
+  return checkedMode(mode).height;
 }
 
 int32_t cmdGfxModeDepth(int32_t mode) {
-  const DisplayMode* m = checkedMode(mode);
-  return m ? m->depth : 0;
+  return checkedMode(mode).depth;
 }
 
 int32_t cmdFindGfxMode(int32_t width, int32_t height, int32_t depth) {
@@ -194,11 +190,8 @@ int32_t cmdGraphicsDepth() {
 }
 
 void cmdSetBuffer(int32_t buffer) {
-  Canvas* c = fromHandle<Canvas>(buffer);
-  // A null current buffer would leave every later drawing command without a target, so 0 is
-  // refused also without debug mode.
-  if (!c || (debugMode() && !device().isCanvas(c))) runtimeError("Buffer does not exist");
-  setBuffer(c);
+  // 0 is refused: a null current buffer would leave every later drawing command without a target.
+  setBuffer(&namedBuffer(buffer));
 }
 
 int32_t cmdGraphicsBuffer() {
