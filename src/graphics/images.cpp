@@ -3,8 +3,8 @@
 // handlers convert arguments and call Canvas, blits, transform and collision code.
 #include "graphics/images.h"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "graphics/blits.h"
@@ -16,14 +16,15 @@
 #include "graphics/transform.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
+#include "runtime/handles.h"
 #include "runtime/low_arena.h"
 #include "runtime/ptr32.h"
 
 namespace kx {
 namespace {
 
-std::set<Image*>& liveImages() {
-  static std::set<Image*> images;
+HandleSet<Image>& liveImages() {
+  static HandleSet<Image> images;
   return images;
 }
 
@@ -42,9 +43,7 @@ uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
 // Image handles are checked against the live set on every call, debug mode or not: a stale
 // handle then stops the program with a clear error instead of reaching freed memory.
 Image* checkedImage(int32_t handle) {
-  Image* image = fromHandle<Image>(handle);
-  if (!isImage(image)) runtimeError("Image does not exist");
-  return image;
+  return &checkedHandle(liveImages(), handle, "Image does not exist");
 }
 
 Canvas* checkedFrame(int32_t handle, int32_t frame) {
@@ -67,7 +66,7 @@ void freeFrames(std::vector<Canvas*>& frames) {
 int32_t adopt(std::vector<Canvas*> frames) {
   Image* image = lowNew<Image>();
   image->frames = std::move(frames);
-  liveImages().insert(image);
+  liveImages().add(image);
   return handleOf(image);
 }
 
@@ -107,6 +106,11 @@ int32_t cmdCopyImage(int32_t handle) {
 }
 
 int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
+  // Too large as a whole: 0, as for a frame too large to make. Each product stays within 62 bits.
+  const int64_t framePixels = int64_t{std::max(width, 0)} * std::max(height, 0);
+  if (framePixels > kMaxImageTotalPixels ||
+      framePixels * std::max(frames, 0) > kMaxImageTotalPixels)
+    return 0;
   std::vector<Canvas*> made;
   for (int32_t i = 0; i < frames; ++i) {
     Canvas* c = device().createCanvas(width, height);
@@ -157,9 +161,9 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
 }
 
 void cmdFreeImage(int32_t handle) {
-  Image* image = fromHandle<Image>(handle);
-  if (!isImage(image)) return;
-  liveImages().erase(image);
+  Image* image = liveImages().find(handle);
+  if (!image) return;
+  liveImages().remove(image);
   leaveFrames(*image);
   freeFrames(image->frames);
   lowDelete(image);
@@ -320,14 +324,13 @@ int32_t cmdImageRectCollide(int32_t image, int32_t x, int32_t y, int32_t frame, 
 }  // namespace
 
 bool isImage(const Image* image) {
-  return image && liveImages().count(const_cast<Image*>(image)) != 0;
+  return liveImages().contains(image);
 }
 
 void freeAllImages() {
   auto& live = liveImages();
-  while (!live.empty()) {
-    Image* image = *live.begin();
-    live.erase(live.begin());
+  for (Image* image : live.objects()) {
+    live.remove(image);
     leaveFrames(*image);
     freeFrames(image->frames);
     lowDelete(image);
