@@ -1,7 +1,6 @@
 // Buffer and drawing commands: loading and saving whole buffers, locks and pixel access, origin,
 // viewport and colours, and the primitives on the current buffer.
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "graphics/canvas.h"
@@ -20,11 +19,6 @@ namespace {
 
 Canvas& current() {
   return *graphicsState().currentBuffer;
-}
-
-uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
-  return ((static_cast<uint32_t>(red) << 8 | static_cast<uint32_t>(green)) << 8) |
-         static_cast<uint32_t>(blue);
 }
 
 bool insideCanvas(const Canvas& c, int32_t x, int32_t y) {
@@ -91,12 +85,7 @@ void cmdOrigin(int32_t x, int32_t y) {
 }
 
 void cmdViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  auto sat = [](int64_t v) {
-    return static_cast<int32_t>(
-        std::min<int64_t>(std::max<int64_t>(v, std::numeric_limits<int32_t>::min()),
-                          std::numeric_limits<int32_t>::max()));
-  };
-  current().setViewport(Rect{x, y, sat(int64_t{x} + width), sat(int64_t{y} + height)});
+  current().setViewport(rectOf(x, y, width, height));
 }
 
 void setColour(uint32_t argb) {

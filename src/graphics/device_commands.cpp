@@ -49,10 +49,6 @@ namespace {
 constexpr int kWindowed = 1;
 constexpr int kScaled = 2;
 
-GraphicsDevice& device() {
-  return *graphicsState().device;
-}
-
 // The selected driver, or null when the selection names none.
 const DisplayDriver* selectedDriver() {
   return driverAt(graphicsState().selectedDriver);
@@ -116,10 +112,10 @@ int32_t clampMemory(int64_t bytes) {
 }
 
 int32_t cmdAvailVidMem() {
-  return clampMemory(device().availableVideoMemory());
+  return clampMemory(graphicsDevice().availableVideoMemory());
 }
 int32_t cmdTotalVidMem() {
-  return clampMemory(device().totalVideoMemory());
+  return clampMemory(graphicsDevice().totalVideoMemory());
 }
 
 void cmdGraphics(int32_t width, int32_t height, int32_t depth, int32_t mode) {
@@ -156,20 +152,20 @@ void cmdEndGraphics() {
 }
 
 int32_t cmdFrontBuffer() {
-  return handleOf(device().frontCanvas());
+  return handleOf(graphicsDevice().frontCanvas());
 }
 int32_t cmdBackBuffer() {
-  return handleOf(device().backCanvas());
+  return handleOf(graphicsDevice().backCanvas());
 }
 
 int32_t cmdScanLine() {
-  return device().scanLine();
+  return graphicsDevice().scanLine();
 }
 
 void cmdVWait(int32_t) {
   HostSystem& h = host();
   h.pump();
-  device().waitVerticalBlank();
+  graphicsDevice().waitVerticalBlank();
   h.pump();
   endIfEnded();
 }
@@ -180,13 +176,13 @@ void cmdFlip(int32_t vwait) {
 }
 
 int32_t cmdGraphicsWidth() {
-  return device().frontCanvas()->width();
+  return graphicsDevice().frontCanvas()->width();
 }
 int32_t cmdGraphicsHeight() {
-  return device().frontCanvas()->height();
+  return graphicsDevice().frontCanvas()->height();
 }
 int32_t cmdGraphicsDepth() {
-  return device().frontCanvas()->format().depth();
+  return graphicsDevice().frontCanvas()->format().depth();
 }
 
 void cmdSetBuffer(int32_t buffer) {

@@ -13,6 +13,10 @@ GraphicsState& graphicsState() {
   return state;
 }
 
+GraphicsDevice& graphicsDevice() {
+  return *graphicsState().device;
+}
+
 Canvas& namedBuffer(int32_t handle) {
   GraphicsDevice* device = graphicsState().device;
   Canvas* c = device ? device->findCanvas(handle) : nullptr;

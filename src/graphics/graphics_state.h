@@ -27,6 +27,8 @@ struct GraphicsState {
 };
 
 GraphicsState& graphicsState();
+// The open display's device (commands run only while one is open).
+GraphicsDevice& graphicsDevice();
 
 // The canvas a buffer handle names, checked in every run: a handle that is not a canvas of the
 // open device (0 included) raises "Buffer does not exist".

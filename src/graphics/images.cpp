@@ -28,16 +28,8 @@ HandleSet<Image>& liveImages() {
   return images;
 }
 
-GraphicsDevice& device() {
-  return *graphicsState().device;
-}
 Canvas& currentBuffer() {
   return *graphicsState().currentBuffer;
-}
-
-uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
-  return ((static_cast<uint32_t>(red) << 8 | static_cast<uint32_t>(green)) << 8) |
-         static_cast<uint32_t>(blue);
 }
 
 // Image handles are checked against the live set on every call, debug mode or not: a stale
@@ -78,7 +70,7 @@ void leaveFrames(const Image& image) {
 }
 
 int32_t cmdLoadImage(Str file) {
-  Canvas* c = device().loadCanvas(takeString(file));
+  Canvas* c = graphicsDevice().loadCanvas(takeString(file));
   if (!c) return 0;
   applyAutoMidHandle(c);
   return adopt({c});
@@ -89,7 +81,7 @@ int32_t cmdCopyImage(int32_t handle) {
   Image* image = fromHandle<Image>(handle);
   std::vector<Canvas*> copies;
   for (Canvas* f : image->frames) {
-    Canvas* c = device().createCanvas(f->width(), f->height());
+    Canvas* c = graphicsDevice().createCanvas(f->width(), f->height());
     if (!c) {
       freeFrames(copies);
       return 0;
@@ -113,7 +105,7 @@ int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
     return 0;
   std::vector<Canvas*> made;
   for (int32_t i = 0; i < frames; ++i) {
-    Canvas* c = device().createCanvas(width, height);
+    Canvas* c = graphicsDevice().createCanvas(width, height);
     if (!c) {
       freeFrames(made);
       return 0;
@@ -129,25 +121,25 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
   std::string name = takeString(file);
   if (count < 1) runtimeError("Illegal frame count");
   if (first < 0) runtimeError("Illegal first frame");
-  Canvas* strip = device().loadCanvas(name);
+  Canvas* strip = graphicsDevice().loadCanvas(name);
   if (!strip) return 0;
   if (cellWidth <= 0 || cellHeight <= 0) {
     // No cell can be cut with a size below one pixel.
-    device().freeCanvas(strip);
+    graphicsDevice().freeCanvas(strip);
     return 0;
   }
   const int32_t columns = strip->width() / cellWidth;
   if (int64_t{strip->height() / cellHeight} * columns < int64_t{first} + count) {
-    device().freeCanvas(strip);
+    graphicsDevice().freeCanvas(strip);
     runtimeError("Not enough frames in bitmap");
   }
   int32_t x = (first % columns) * cellWidth, y = (first / columns) * cellHeight;
   std::vector<Canvas*> frames;
   for (int32_t i = 0; i < count; ++i) {
-    Canvas* c = device().createCanvas(cellWidth, cellHeight);
+    Canvas* c = graphicsDevice().createCanvas(cellWidth, cellHeight);
     if (!c) {
       freeFrames(frames);
-      device().freeCanvas(strip);
+      graphicsDevice().freeCanvas(strip);
       return 0;
     }
     c->blit(0, 0, *strip, x, y, cellWidth, cellHeight, true);
@@ -156,7 +148,7 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
     x += cellWidth;
     if (strip->width() < x + cellWidth) x = 0, y += cellHeight;
   }
-  device().freeCanvas(strip);
+  graphicsDevice().freeCanvas(strip);
   return adopt(std::move(frames));
 }
 
@@ -254,7 +246,7 @@ void transformImage(int32_t handle, const Matrix2& m) {
   checkedFrame(handle, 0);
   Image* image = fromHandle<Image>(handle);
   leaveFrames(*image);
-  GraphicsDevice& dev = device();
+  GraphicsDevice& dev = graphicsDevice();
   const CanvasMaker make = [&dev](int w, int h) { return dev.createCanvas(w, h); };
   for (Canvas*& f : image->frames) {
     Canvas* t =
