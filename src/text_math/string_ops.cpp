@@ -1,3 +1,5 @@
+// The string rules: cutting, searching, replacing with restart from the start (streamed through
+// a KMP automaton), padding, case, trimming and the hexadecimal and binary renderings.
 #include "text_math/string_ops.h"
 
 #include <algorithm>

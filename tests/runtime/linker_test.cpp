@@ -1,3 +1,5 @@
+// The linker over hand-made module images: relocation patching with addends, module symbols
+// before runtime ones, jump stubs per target, and refusal of damaged or padded images.
 #include "runtime/linker.h"
 
 #include <gtest/gtest.h>
