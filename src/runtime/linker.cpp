@@ -108,6 +108,11 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
   if (!in.ok() || static_cast<int32_t>(codeSize) < 0) return failure(kBadModuleMessage);
 
   auto* code = static_cast<uint8_t*>(LowArena::allocateCode(codeSize));
+  // A refused image gives its code block back.
+  auto refuse = [&](std::string message) {
+    releaseLow(code, codeSize ? codeSize : 1);
+    return failure(std::move(message));
+  };
   std::memcpy(code, codeBytes, codeSize);
   const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code));
 
@@ -121,11 +126,11 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
     std::string name = in.name();
     int32_t offset = static_cast<int32_t>(in.u32());
     if (!in.ok()) break;
-    if (offset < 0 || static_cast<uint32_t>(offset) >= codeSize) return failure(kBadModuleMessage);
+    if (offset < 0 || static_cast<uint32_t>(offset) >= codeSize) return refuse(kBadModuleMessage);
     moduleSymbols[name] = base + static_cast<uint32_t>(offset);
     result.module.symbols[name] = static_cast<uint32_t>(offset);
   }
-  if (!in.ok()) return failure(kBadModuleMessage);
+  if (!in.ok()) return refuse(kBadModuleMessage);
 
   for (int table = 0; table < 2; ++table) {
     const bool relative = table == 0;
@@ -135,14 +140,14 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
       int32_t offset = static_cast<int32_t>(in.u32());
       if (!in.ok()) break;
       if (offset < 0 || static_cast<uint64_t>(offset) + 4 > codeSize)
-        return failure(kBadModuleMessage);
+        return refuse(kBadModuleMessage);
       uint32_t target;
       if (auto m = moduleSymbols.find(name); m != moduleSymbols.end()) {
         target = m->second;
       } else if (auto r = runtimeSymbols.find(name); r != runtimeSymbols.end()) {
         target = stubArea().stubFor(r->second);
       } else {
-        return failure("Can't find symbol: " + name);
+        return refuse("Can't find symbol: " + name);
       }
       uint8_t* site = code + offset;
       uint32_t value;
@@ -151,13 +156,18 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
       value += relative ? target - siteAddr : target;
       std::memcpy(site, &value, 4);
     }
-    if (!in.ok()) return failure(kBadModuleMessage);
+    if (!in.ok()) return refuse(kBadModuleMessage);
   }
   // Bytes after the last table mean the counts do not describe the image (a lowered count would
   // leave call sites unpatched).
-  if (!in.atEnd()) return failure(kBadModuleMessage);
+  if (!in.atEnd()) return refuse(kBadModuleMessage);
   result.ok = true;
   return result;
+}
+
+void releaseModule(LinkedModule& module) {
+  if (module.code) releaseLow(module.code, module.codeSize ? module.codeSize : 1);
+  module = LinkedModule();
 }
 
 }  // namespace kx
