@@ -89,144 +89,199 @@ class ElfObject {
   std::vector<Elf32_Shdr> sections_;
 };
 
-}  // namespace
+// The object's symbol table.
+struct Symbols {
+  std::vector<Elf32_Sym> entries;
+  unsigned names = 0;  // the string table section of the names
+};
 
-int main(int argc, char** argv) {
-  std::string input, output;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-o" && i + 1 < argc)
-      output = argv[++i];
-    else if (input.empty())
-      input = a;
-    else
-      die("usage: kxmod OBJECT.o -o MODULE.kxm");
-  }
-  if (input.empty() || output.empty()) die("usage: kxmod OBJECT.o -o MODULE.kxm");
-  std::ifstream f(input, std::ios::binary);
-  if (!f) die("cannot read " + input);
-  ElfObject elf(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}));
+Symbols readSymbols(const ElfObject& elf) {
   const auto& secs = elf.sections();
-
-  // Symbol table.
   unsigned symtab = 0;
   for (unsigned i = 0; i < secs.size(); ++i)
     if (secs[i].sh_type == SHT_SYMTAB) symtab = i;
   if (!symtab) die("no symbol table");
-  std::vector<Elf32_Sym> syms;
+  Symbols symbols;
+  symbols.names = secs[symtab].sh_link;
   for (uint32_t off = 0; off + sizeof(Elf32_Sym) <= secs[symtab].sh_size; off += sizeof(Elf32_Sym))
-    syms.push_back(elf.at<Elf32_Sym>(secs[symtab].sh_offset + off));
-  auto symName = [&](const Elf32_Sym& s) { return elf.str(secs[symtab].sh_link, s.st_name); };
+    symbols.entries.push_back(elf.at<Elf32_Sym>(secs[symtab].sh_offset + off));
+  return symbols;
+}
 
-  // Which sections are placed, and where __MAIN lives.
-  int mainSection = -1;
-  for (const auto& s : syms) {
-    if (symName(s) == "__MAIN" && s.st_shndx != SHN_UNDEF && s.st_shndx < SHN_LORESERVE) {
-      if (s.st_value != 0) die("__MAIN must start its section (compile with -ffunction-sections)");
-      mainSection = s.st_shndx;
-    }
-  }
-  if (mainSection < 0) die("the module defines no __MAIN");
-  std::vector<unsigned> order{static_cast<unsigned>(mainSection)};
-  for (int pass = 0; pass < 3; ++pass) {
-    for (unsigned i = 1; i < secs.size(); ++i) {
-      const auto& s = secs[i];
-      if (!(s.sh_flags & SHF_ALLOC) || static_cast<int>(i) == mainSection) continue;
-      if (s.sh_type != SHT_PROGBITS && s.sh_type != SHT_NOBITS && s.sh_type != SHT_INIT_ARRAY)
-        continue;
-      int kind = (s.sh_flags & SHF_EXECINSTR) ? 0 : s.sh_type == SHT_NOBITS ? 2 : 1;
-      if (kind == pass) order.push_back(i);
-    }
-  }
-  std::map<unsigned, uint32_t> placed;  // section index -> offset in the code block
-  std::vector<uint8_t> code;
-  for (unsigned i : order) {
-    const auto& s = secs[i];
-    uint32_t align = s.sh_addralign ? s.sh_addralign : 1;
-    code.resize((code.size() + align - 1) / align * align, 0);
-    placed[i] = static_cast<uint32_t>(code.size());
-    if (s.sh_type == SHT_NOBITS) {
-      code.resize(code.size() + s.sh_size, 0);
-    } else {
-      const uint8_t* p = elf.data(s.sh_offset, s.sh_size);
-      size_t at = code.size();
-      code.resize(at + s.sh_size);
-      if (s.sh_size) std::memcpy(code.data() + at, p, s.sh_size);
+// Builds the module image from the object, one step at a time.
+class ModuleBuilder {
+ public:
+  explicit ModuleBuilder(const ElfObject& elf) : elf_(elf), symbols_(readSymbols(elf)) {}
+
+  // Lays the allocated sections out as one code block: the section of __MAIN first (so that it
+  // lands at offset 0), then code, data and zero-filled sections.
+  void placeSections() {
+    for (unsigned i : sectionOrder()) {
+      const auto& s = elf_.sections()[i];
+      const uint32_t align = s.sh_addralign ? s.sh_addralign : 1;
+      std::vector<uint8_t>& code = image_.code;
+      code.resize((code.size() + align - 1) / align * align, 0);
+      placed_[i] = static_cast<uint32_t>(code.size());
+      const size_t at = code.size();
+      code.resize(at + s.sh_size, 0);
+      if (s.sh_type != SHT_NOBITS && s.sh_size)
+        std::memcpy(code.data() + at, elf_.data(s.sh_offset, s.sh_size), s.sh_size);
     }
   }
 
-  kxm::ModuleImage image;
-  image.code = std::move(code);
-  std::map<std::string, uint32_t> globals;
-  for (const auto& s : syms) {
-    int bind = ELF32_ST_BIND(s.st_info);
-    if (bind == STB_LOCAL || s.st_shndx == SHN_UNDEF) continue;
-    if (s.st_shndx == SHN_COMMON)
-      die("common symbol " + symName(s) + " (compile with -fno-common)");
-    auto p = placed.find(s.st_shndx);
-    if (p == placed.end()) continue;
-    globals[symName(s)] = p->second + s.st_value;
+  // Every global symbol defined in a placed section, by name.
+  void addGlobals() {
+    for (const auto& s : symbols_.entries) {
+      if (ELF32_ST_BIND(s.st_info) == STB_LOCAL || s.st_shndx == SHN_UNDEF) continue;
+      if (s.st_shndx == SHN_COMMON)
+        die("common symbol " + nameOf(s) + " (compile with -fno-common)");
+      auto p = placed_.find(s.st_shndx);
+      if (p == placed_.end()) continue;
+      globals_[nameOf(s)] = p->second + s.st_value;
+    }
+    for (auto& [name, off] : globals_) image_.symbols.push_back({name, off});
   }
-  for (auto& [name, off] : globals) image.symbols.push_back({name, off});
 
-  // Section labels for references to local symbols.
-  std::map<unsigned, std::string> labels;
-  auto labelFor = [&](unsigned section) {
-    auto it = labels.find(section);
-    if (it != labels.end()) return it->second;
+  // The relocations of every placed section, as entries of the relative and absolute tables
+  // with their addends stored at the sites.
+  void addRelocations() {
+    const auto& secs = elf_.sections();
+    for (unsigned r = 1; r < secs.size(); ++r) {
+      const auto& rs = secs[r];
+      if (rs.sh_type == SHT_REL) die("REL relocations are not supported");
+      if (rs.sh_type != SHT_RELA) continue;
+      auto target = placed_.find(rs.sh_info);
+      if (target == placed_.end()) continue;  // relocations of sections that are not loaded
+      for (uint32_t off = 0; off + sizeof(Elf32_Rela) <= rs.sh_size; off += sizeof(Elf32_Rela))
+        addRelocation(target->second, elf_.at<Elf32_Rela>(rs.sh_offset + off));
+    }
+  }
+
+  const kxm::ModuleImage& image() const { return image_; }
+
+ private:
+  std::string nameOf(const Elf32_Sym& s) const { return elf_.str(symbols_.names, s.st_name); }
+
+  std::vector<unsigned> sectionOrder() const {
+    const auto& secs = elf_.sections();
+    int mainSection = -1;
+    for (const auto& s : symbols_.entries) {
+      if (nameOf(s) == "__MAIN" && s.st_shndx != SHN_UNDEF && s.st_shndx < SHN_LORESERVE) {
+        if (s.st_value != 0)
+          die("__MAIN must start its section (compile with -ffunction-sections)");
+        mainSection = s.st_shndx;
+      }
+    }
+    if (mainSection < 0) die("the module defines no __MAIN");
+    std::vector<unsigned> order{static_cast<unsigned>(mainSection)};
+    for (int pass = 0; pass < 3; ++pass) {
+      for (unsigned i = 1; i < secs.size(); ++i) {
+        const auto& s = secs[i];
+        if (!(s.sh_flags & SHF_ALLOC) || static_cast<int>(i) == mainSection) continue;
+        if (s.sh_type != SHT_PROGBITS && s.sh_type != SHT_NOBITS && s.sh_type != SHT_INIT_ARRAY)
+          continue;
+        const int kind = (s.sh_flags & SHF_EXECINSTR) ? 0 : s.sh_type == SHT_NOBITS ? 2 : 1;
+        if (kind == pass) order.push_back(i);
+      }
+    }
+    return order;
+  }
+
+  // The label naming a placed section, for references to its local symbols.
+  std::string labelFor(unsigned section) {
+    auto it = labels_.find(section);
+    if (it != labels_.end()) return it->second;
     std::string name = "_L" + std::to_string(section);
-    if (globals.count(name)) die("symbol name " + name + " is reserved by kxmod");
-    labels[section] = name;
-    image.symbols.push_back({name, placed.at(section)});
+    if (globals_.count(name)) die("symbol name " + name + " is reserved by kxmod");
+    labels_[section] = name;
+    image_.symbols.push_back({name, placed_.at(section)});
     return name;
-  };
-
-  for (unsigned r = 1; r < secs.size(); ++r) {
-    const auto& rs = secs[r];
-    if (rs.sh_type == SHT_REL) die("REL relocations are not supported");
-    if (rs.sh_type != SHT_RELA) continue;
-    auto target = placed.find(rs.sh_info);
-    if (target == placed.end()) continue;  // relocations of sections that are not loaded
-    for (uint32_t off = 0; off + sizeof(Elf32_Rela) <= rs.sh_size; off += sizeof(Elf32_Rela)) {
-      auto rel = elf.at<Elf32_Rela>(rs.sh_offset + off);
-      uint32_t type = ELF32_R_TYPE(rel.r_info);
-      const Elf32_Sym& sym = syms.at(ELF32_R_SYM(rel.r_info));
-      int32_t addend = rel.r_addend;
-      std::string name;
-      if (sym.st_shndx != SHN_UNDEF && ELF32_ST_BIND(sym.st_info) == STB_LOCAL) {
-        if (!placed.count(sym.st_shndx)) die("reference to a section that is not loaded");
-        name = labelFor(sym.st_shndx);
-        addend += static_cast<int32_t>(sym.st_value);
-      } else {
-        name = symName(sym);
-      }
-      uint32_t site = target->second + rel.r_offset;
-      if (site + 4 > image.code.size()) die("relocation outside its section");
-      bool relative;
-      switch (type) {
-        case R_X86_64_PC32:
-        case R_X86_64_PLT32:
-          relative = true;
-          break;
-        case R_X86_64_32:
-        case R_X86_64_32S:
-          relative = false;
-          break;
-        default: {
-          const char* n = relocationName(type);
-          die(std::string("unsupported relocation ") + (n ? n : "type " + std::to_string(type)) +
-              " against " + name);
-        }
-      }
-      std::memcpy(image.code.data() + site, &addend, 4);
-      (relative ? image.relative : image.absolute).push_back({name, site});
-    }
   }
 
-  std::ofstream out(output, std::ios::binary);
+  void addRelocation(uint32_t sectionOffset, const Elf32_Rela& rel) {
+    const uint32_t type = ELF32_R_TYPE(rel.r_info);
+    const Elf32_Sym& sym = symbols_.entries.at(ELF32_R_SYM(rel.r_info));
+    int32_t addend = rel.r_addend;
+    std::string name;
+    if (sym.st_shndx != SHN_UNDEF && ELF32_ST_BIND(sym.st_info) == STB_LOCAL) {
+      if (!placed_.count(sym.st_shndx)) die("reference to a section that is not loaded");
+      name = labelFor(sym.st_shndx);
+      addend += static_cast<int32_t>(sym.st_value);
+    } else {
+      name = nameOf(sym);
+    }
+    const uint32_t site = sectionOffset + rel.r_offset;
+    if (site + 4 > image_.code.size()) die("relocation outside its section");
+    bool relative;
+    switch (type) {
+      case R_X86_64_PC32:
+      case R_X86_64_PLT32:
+        relative = true;
+        break;
+      case R_X86_64_32:
+      case R_X86_64_32S:
+        relative = false;
+        break;
+      default: {
+        const char* n = relocationName(type);
+        die(std::string("unsupported relocation ") + (n ? n : "type " + std::to_string(type)) +
+            " against " + name);
+      }
+    }
+    std::memcpy(image_.code.data() + site, &addend, 4);
+    (relative ? image_.relative : image_.absolute).push_back({name, site});
+  }
+
+  const ElfObject& elf_;
+  const Symbols symbols_;
+  kxm::ModuleImage image_;
+  std::map<unsigned, uint32_t> placed_;  // section index -> offset in the code block
+  std::map<std::string, uint32_t> globals_;
+  std::map<unsigned, std::string> labels_;  // section index -> its label
+};
+
+struct Arguments {
+  std::string input, output;
+};
+
+Arguments parseArguments(int argc, char** argv) {
+  Arguments args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc)
+      args.output = argv[++i];
+    else if (args.input.empty())
+      args.input = a;
+    else
+      die("usage: kxmod OBJECT.o -o MODULE.kxm");
+  }
+  if (args.input.empty() || args.output.empty()) die("usage: kxmod OBJECT.o -o MODULE.kxm");
+  return args;
+}
+
+ElfObject readObject(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) die("cannot read " + path);
+  return ElfObject(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}));
+}
+
+void writeImage(const std::string& path, const kxm::ModuleImage& image) {
+  std::ofstream out(path, std::ios::binary);
   auto bytes = kxm::serialize(image);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  if (!out) die("cannot write " + output);
+  if (!out) die("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments args = parseArguments(argc, argv);
+  const ElfObject elf = readObject(args.input);
+  ModuleBuilder builder(elf);
+  builder.placeSections();
+  builder.addGlobals();
+  builder.addRelocations();
+  writeImage(args.output, builder.image());
   return 0;
 }

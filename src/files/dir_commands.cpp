@@ -1,5 +1,5 @@
 // The directory and file-system commands: handlers convert the program's arguments, check
-// DirScan handles in debug mode and call FileSystem.
+// DirScan handles in every run and call FileSystem.
 #include "files/files_library.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
@@ -18,9 +18,7 @@ void cmdCloseDir(int32_t dir) {
 }
 
 Str cmdNextFile(int32_t dir) {
-  auto* scan = fromHandle<DirScan>(dir);
-  if (debugMode() && !activeFileSystem().findDir(scan)) runtimeError("Directory does not exist");
-  return makeString(scan->next());
+  return makeString(activeFileSystem().checkedDir(dir).next());
 }
 
 Str cmdCurrentDir() {

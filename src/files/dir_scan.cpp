@@ -1,3 +1,5 @@
+// DirScan: the listing pattern made from a directory name, and the entries handed out one at
+// a time from the platform's file search until it runs dry.
 #include "files/dir_scan.h"
 
 namespace kx {

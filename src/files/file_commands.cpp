@@ -1,5 +1,5 @@
-// The file stream commands: handlers convert the program's arguments, check handles in debug
-// mode and call FileStream and FileSystem.
+// The file stream commands: handlers convert the program's arguments, check handles in every
+// run and call FileStream and FileSystem.
 #include "files/files_library.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
@@ -9,11 +9,9 @@
 namespace kx {
 namespace {
 
-// The stream behind a handle; in debug mode a handle outside the file set is an error.
+// The stream behind a handle; a handle outside the file set is an error in every run.
 FileStream& stream(int32_t handle) {
-  auto* file = fromHandle<FileStream>(handle);
-  if (debugMode() && !activeFileSystem().findFile(file)) runtimeError("File does not exist");
-  return *file;
+  return activeFileSystem().checkedFile(handle);
 }
 
 int32_t openHandle(Str name, FileStream::Mode mode) {

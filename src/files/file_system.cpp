@@ -1,3 +1,5 @@
+// FileSystem: opening, closing and finding file streams and directory listings in their live
+// sets, and the file-system commands over the platform's directory functions.
 #include "files/file_system.h"
 
 #include "runtime/low_arena.h"
@@ -9,19 +11,21 @@ FileSystem::~FileSystem() {
 }
 
 FileStream* FileSystem::openFile(std::string_view name, FileStream::Mode mode) {
+  // The C library opens a directory for reading; a directory is not a file.
+  if (platform::pathKind(name) == platform::PathKind::Directory) return nullptr;
   std::FILE* stream = FileStream::openStream(std::string(name), mode);
   if (!stream) return nullptr;
   auto* file = lowNew<FileStream>(stream, mode);
-  files_.insert(file);
+  files_.add(file);
   return file;
 }
 
 void FileSystem::closeFile(FileStream* file) {
-  if (files_.erase(file)) lowDelete(file);
+  if (files_.remove(file)) lowDelete(file);
 }
 
 FileStream* FileSystem::findFile(FileStream* file) const {
-  return files_.count(file) ? file : nullptr;
+  return files_.contains(file) ? file : nullptr;
 }
 
 DirScan* FileSystem::openDir(std::string_view dirname) {
@@ -29,16 +33,16 @@ DirScan* FileSystem::openDir(std::string_view dirname) {
   auto search = DirScan::startListing(dirname, first);
   if (!search) return nullptr;
   auto* dir = lowNew<DirScan>(std::move(search), std::move(first));
-  dirs_.insert(dir);
+  dirs_.add(dir);
   return dir;
 }
 
 void FileSystem::closeDir(DirScan* dir) {
-  if (dirs_.erase(dir)) lowDelete(dir);
+  if (dirs_.remove(dir)) lowDelete(dir);
 }
 
 DirScan* FileSystem::findDir(DirScan* dir) const {
-  return dirs_.count(dir) ? dir : nullptr;
+  return dirs_.contains(dir) ? dir : nullptr;
 }
 
 std::string FileSystem::currentDir() const {
@@ -88,9 +92,9 @@ void FileSystem::deleteFile(std::string_view path) {
 }
 
 void FileSystem::closeAll() {
-  for (DirScan* dir : dirs_) lowDelete(dir);
+  for (DirScan* dir : dirs_.objects()) lowDelete(dir);
   dirs_.clear();
-  for (FileStream* file : files_) lowDelete(file);
+  for (FileStream* file : files_.objects()) lowDelete(file);
   files_.clear();
 }
 

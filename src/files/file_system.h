@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "files/dir_scan.h"
 #include "files/file_stream.h"
 #include "host/host_device.h"
+#include "runtime/handles.h"
 
 namespace kx {
 
@@ -27,11 +27,20 @@ class FileSystem final : public HostDevice {
   void closeFile(FileStream* file);
   // file if it is in the set, else null.
   FileStream* findFile(FileStream* file) const;
+  // The stream behind a program's handle; a handle outside the set raises "File does not exist".
+  FileStream& checkedFile(int32_t handle) const {
+    return checkedHandle(files_, handle, "File does not exist");
+  }
 
   // Directory listings. openDir returns null when the directory cannot be listed.
   DirScan* openDir(std::string_view dirname);
   void closeDir(DirScan* dir);
   DirScan* findDir(DirScan* dir) const;
+  // The listing behind a program's handle; a handle outside the set raises
+  // "Directory does not exist".
+  DirScan& checkedDir(int32_t handle) const {
+    return checkedHandle(dirs_, handle, "Directory does not exist");
+  }
 
   // File-system commands. Failures leave everything as it was and report nothing.
   std::string currentDir() const;
@@ -52,8 +61,8 @@ class FileSystem final : public HostDevice {
   size_t openDirCount() const { return dirs_.size(); }
 
  private:
-  std::set<FileStream*> files_;
-  std::set<DirScan*> dirs_;
+  HandleSet<FileStream> files_;
+  HandleSet<DirScan> dirs_;
 };
 
 }  // namespace kx

@@ -1,7 +1,6 @@
 // Buffer and drawing commands: loading and saving whole buffers, locks and pixel access, origin,
 // viewport and colours, and the primitives on the current buffer.
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "graphics/canvas.h"
@@ -22,32 +21,14 @@ Canvas& current() {
   return *graphicsState().currentBuffer;
 }
 
-uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
-  return ((static_cast<uint32_t>(red) << 8 | static_cast<uint32_t>(green)) << 8) |
-         static_cast<uint32_t>(blue);
-}
-
-// LoadBuffer and SaveBuffer name a real buffer: 0 is not the current buffer there.
-Canvas* namedBuffer(int32_t handle) {
-  Canvas* c = fromHandle<Canvas>(handle);
-  GraphicsDevice* dev = graphicsState().device;
-  if (debugMode() && (!dev || !dev->isCanvas(c))) runtimeError("Buffer does not exist");
-  return c;
-}
-
-// The fast pixel commands take no buffer check; 0 still means the current buffer.
-Canvas& fastBuffer(int32_t handle) {
-  return handle ? *fromHandle<Canvas>(handle) : current();
-}
-
 bool insideCanvas(const Canvas& c, int32_t x, int32_t y) {
   return x >= 0 && y >= 0 && x < c.width() && y < c.height();
 }
 
 int32_t cmdLoadBuffer(int32_t buffer, Str file) {
   std::string name = takeString(file);
-  Canvas* target = namedBuffer(buffer);
-  if (!target) return 0;
+  // LoadBuffer and SaveBuffer name a real buffer: 0 is not the current buffer there.
+  Canvas* target = &namedBuffer(buffer);
   GraphicsDevice& dev = *graphicsState().device;
   Canvas* loaded = dev.loadCanvas(name);
   if (!loaded) return 0;
@@ -68,9 +49,7 @@ int32_t cmdLoadBuffer(int32_t buffer, Str file) {
 
 int32_t cmdSaveBuffer(int32_t buffer, Str file) {
   std::string name = takeString(file);
-  Canvas* c = namedBuffer(buffer);
-  if (!c) return 0;
-  return saveCanvasBmp(*c, name) ? 1 : 0;
+  return saveCanvasBmp(namedBuffer(buffer), name) ? 1 : 0;
 }
 
 void cmdLockBuffer(int32_t buffer) {
@@ -91,13 +70,13 @@ void cmdWritePixel(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
 // Coordinates outside the canvas would address memory beyond its pixels: reads give the mask
 // colour and writes are dropped.
 int32_t cmdReadPixelFast(int32_t x, int32_t y, int32_t buffer) {
-  Canvas& c = fastBuffer(buffer);
+  Canvas& c = *checkedBuffer(buffer);
   if (!insideCanvas(c, x, y)) return static_cast<int32_t>(c.maskColour());
   return static_cast<int32_t>(c.readPixelFast(x, y));
 }
 
 void cmdWritePixelFast(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
-  Canvas& c = fastBuffer(buffer);
+  Canvas& c = *checkedBuffer(buffer);
   if (insideCanvas(c, x, y)) c.writePixelFast(x, y, static_cast<uint32_t>(argb));
 }
 
@@ -106,12 +85,7 @@ void cmdOrigin(int32_t x, int32_t y) {
 }
 
 void cmdViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  auto sat = [](int64_t v) {
-    return static_cast<int32_t>(
-        std::min<int64_t>(std::max<int64_t>(v, std::numeric_limits<int32_t>::min()),
-                          std::numeric_limits<int32_t>::max()));
-  };
-  current().setViewport(Rect{x, y, sat(int64_t{x} + width), sat(int64_t{y} + height)});
+  current().setViewport(rectOf(x, y, width, height));
 }
 
 void setColour(uint32_t argb) {

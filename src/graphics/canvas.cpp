@@ -7,29 +7,15 @@
 #include <cmath>
 #include <limits>
 
+#include "graphics/coords.h"
 #include "graphics/graphics_device.h"
 
 namespace kx {
 namespace {
 
-int32_t sat(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // A rectangle from a corner and a size, saturated.
 Rect boxOf(int64_t x, int64_t y, int64_t w, int64_t h) {
-  return Rect{sat(x), sat(y), sat(x + w), sat(y + h)};
-}
-
-// floor of a single-precision value as an integer; NaN gives 0, values beyond the int range
-// saturate.
-int32_t floorToInt(float v) {
-  if (std::isnan(v)) return 0;
-  float f = std::floor(v);
-  if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(f);
+  return Rect{saturate32(x), saturate32(y), saturate32(x + w), saturate32(y + h)};
 }
 
 int32_t truncToInt(float v) {
@@ -149,10 +135,10 @@ void Canvas::plot(int32_t x, int32_t y) {
 }
 
 void Canvas::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const int32_t ax = sat(int64_t{x1} + originX_), ay = sat(int64_t{y1} + originY_);
-  const int32_t bx = sat(int64_t{x2} + originX_), by = sat(int64_t{y2} + originY_);
-  Rect box{std::min(ax, bx), std::min(ay, by), sat(int64_t{std::max(ax, bx)} + 1),
-           sat(int64_t{std::max(ay, by)} + 1)};
+  const int32_t ax = saturate32(int64_t{x1} + originX_), ay = saturate32(int64_t{y1} + originY_);
+  const int32_t bx = saturate32(int64_t{x2} + originX_), by = saturate32(int64_t{y2} + originY_);
+  Rect box{std::min(ax, bx), std::min(ay, by), saturate32(int64_t{std::max(ax, bx)} + 1),
+           saturate32(int64_t{std::max(ay, by)} + 1)};
   if (!intersectRect(viewport_, box)) return;
   surface_->line(ax, ay, bx, by, toSurface(box), colour_);
   touched(box);
@@ -178,7 +164,7 @@ void Canvas::rect(int32_t x, int32_t y, int32_t width, int32_t height, bool soli
 }
 
 void Canvas::oval(int32_t x, int32_t y, int32_t width, int32_t height, bool solid) {
-  const int32_t px = sat(int64_t{x} + originX_), py = sat(int64_t{y} + originY_);
+  const int32_t px = saturate32(int64_t{x} + originX_), py = saturate32(int64_t{y} + originY_);
   const Rect whole = boxOf(px, py, width, height);
   Rect c = whole;
   if (!intersectRect(viewport_, c)) return;
@@ -197,7 +183,7 @@ void Canvas::oval(int32_t x, int32_t y, int32_t width, int32_t height, bool soli
   };
   const Rect& vp = viewport_;
   auto fillPiece = [&](int64_t l, int32_t r, int64_t rr) {
-    Rect piece{sat(l), r, sat(rr), sat(int64_t{r} + 1)};
+    Rect piece{saturate32(l), r, saturate32(rr), saturate32(int64_t{r} + 1)};
     if (intersectRect(vp, piece)) surface_->fill(toSurface(piece), colour_);
   };
 

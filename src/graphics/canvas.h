@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/coords.h"
 #include "graphics/pixel_format.h"
 #include "platform/video/surface.h"
 
@@ -23,6 +24,11 @@ struct Rect {
   int32_t height() const { return bottom - top; }
   bool operator==(const Rect&) const = default;
 };
+
+// A rectangle from position and size, its far sides saturated.
+inline Rect rectOf(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return Rect{x, y, saturate32(int64_t{x} + width), saturate32(int64_t{y} + height)};
+}
 
 // Clamps r into clip. Fails, leaving r unchanged, when r is empty or lies wholly outside clip.
 bool intersectRect(const Rect& clip, Rect& r);

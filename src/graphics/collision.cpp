@@ -3,15 +3,11 @@
 #include "graphics/collision.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "graphics/coords.h"
 
 namespace kx {
 namespace {
-
-int32_t sat(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Bits of a word for the positions [from, to) within it (0 = most significant bit).
 inline uint32_t spanBits(int from, int to) {
@@ -24,11 +20,8 @@ inline uint32_t spanBits(int from, int to) {
 
 Rect frameBox(const Canvas& frame, int32_t x, int32_t y) {
   const int64_t l = int64_t{x} - frame.handleX(), t = int64_t{y} - frame.handleY();
-  return Rect{sat(l), sat(t), sat(l + frame.width()), sat(t + frame.height())};
-}
-
-Rect rectOf(int32_t x, int32_t y, int32_t width, int32_t height) {
-  return Rect{x, y, sat(int64_t{x} + width), sat(int64_t{y} + height)};
+  return Rect{saturate32(l), saturate32(t), saturate32(l + frame.width()),
+              saturate32(t + frame.height())};
 }
 
 bool rectsOverlap(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2,

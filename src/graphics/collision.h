@@ -25,7 +25,4 @@ bool frameRectCollide(Canvas& frame, int32_t x, int32_t y, const Rect& rect);
 bool rectsOverlap(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2,
                   int32_t w2, int32_t h2);
 
-// A rectangle from position and size, as the overlap commands build it.
-Rect rectOf(int32_t x, int32_t y, int32_t width, int32_t height);
-
 }  // namespace kx

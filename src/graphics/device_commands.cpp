@@ -49,27 +49,23 @@ namespace {
 constexpr int kWindowed = 1;
 constexpr int kScaled = 2;
 
-GraphicsDevice& device() {
-  return *graphicsState().device;
-}
-
 // The selected driver, or null when the selection names none.
 const DisplayDriver* selectedDriver() {
   return driverAt(graphicsState().selectedDriver);
 }
 
-const DisplayDriver* checkedDriver(int32_t driver) {
+// Driver and mode numbers are checked in every run: a number naming none raises its error.
+const DisplayDriver& checkedDriver(int32_t driver) {
   const DisplayDriver* d = driverAt(driver - 1);
-  if (!d && debugMode()) runtimeError("Illegal graphics driver index");
-  return d;
+  if (!d) runtimeError("Illegal graphics driver index");
+  return *d;
 }
 
-const DisplayMode* checkedMode(int32_t mode) {
+const DisplayMode& checkedMode(int32_t mode) {
   const DisplayDriver* d = selectedDriver();
-  if (d && mode >= 1 && static_cast<size_t>(mode) <= d->modes.size())
-    return &d->modes[static_cast<size_t>(mode) - 1];
-  if (debugMode()) runtimeError("Illegal graphics mode index");
-  return nullptr;
+  if (!d || mode < 1 || static_cast<size_t>(mode) > d->modes.size())
+    runtimeError("Illegal graphics mode index");
+  return d->modes[static_cast<size_t>(mode) - 1];
 }
 
 int32_t cmdCountGfxDrivers() {
@@ -77,8 +73,7 @@ int32_t cmdCountGfxDrivers() {
 }
 
 Str cmdGfxDriverName(int32_t driver) {
-  const DisplayDriver* d = checkedDriver(driver);
-  return makeString(d ? d->name : std::string());
+  return makeString(checkedDriver(driver).name);
 }
 
 void cmdSetGfxDriver(int32_t driver) {
@@ -92,18 +87,15 @@ int32_t cmdCountGfxModes() {
 }
 
 int32_t cmdGfxModeWidth(int32_t mode) {
-  const DisplayMode* m = checkedMode(mode);
-  return m ? m->width : 0;
+  return checkedMode(mode).width;
 }
 
 int32_t cmdGfxModeHeight(int32_t mode) {
-  const DisplayMode* m = checkedMode(mode);
-  return m ? m->height : 0;
+  return checkedMode(mode).height;
 }
 
 int32_t cmdGfxModeDepth(int32_t mode) {
-  const DisplayMode* m = checkedMode(mode);
-  return m ? m->depth : 0;
+  return checkedMode(mode).depth;
 }
 
 int32_t cmdFindGfxMode(int32_t width, int32_t height, int32_t depth) {
@@ -120,10 +112,10 @@ int32_t clampMemory(int64_t bytes) {
 }
 
 int32_t cmdAvailVidMem() {
-  return clampMemory(device().availableVideoMemory());
+  return clampMemory(graphicsDevice().availableVideoMemory());
 }
 int32_t cmdTotalVidMem() {
-  return clampMemory(device().totalVideoMemory());
+  return clampMemory(graphicsDevice().totalVideoMemory());
 }
 
 void cmdGraphics(int32_t width, int32_t height, int32_t depth, int32_t mode) {
@@ -160,20 +152,20 @@ void cmdEndGraphics() {
 }
 
 int32_t cmdFrontBuffer() {
-  return handleOf(device().frontCanvas());
+  return handleOf(graphicsDevice().frontCanvas());
 }
 int32_t cmdBackBuffer() {
-  return handleOf(device().backCanvas());
+  return handleOf(graphicsDevice().backCanvas());
 }
 
 int32_t cmdScanLine() {
-  return device().scanLine();
+  return graphicsDevice().scanLine();
 }
 
 void cmdVWait(int32_t) {
   HostSystem& h = host();
   h.pump();
-  device().waitVerticalBlank();
+  graphicsDevice().waitVerticalBlank();
   h.pump();
   endIfEnded();
 }
@@ -184,21 +176,18 @@ void cmdFlip(int32_t vwait) {
 }
 
 int32_t cmdGraphicsWidth() {
-  return device().frontCanvas()->width();
+  return graphicsDevice().frontCanvas()->width();
 }
 int32_t cmdGraphicsHeight() {
-  return device().frontCanvas()->height();
+  return graphicsDevice().frontCanvas()->height();
 }
 int32_t cmdGraphicsDepth() {
-  return device().frontCanvas()->format().depth();
+  return graphicsDevice().frontCanvas()->format().depth();
 }
 
 void cmdSetBuffer(int32_t buffer) {
-  Canvas* c = fromHandle<Canvas>(buffer);
-  // A null current buffer would leave every later drawing command without a target, so 0 is
-  // refused also without debug mode.
-  if (!c || (debugMode() && !device().isCanvas(c))) runtimeError("Buffer does not exist");
-  setBuffer(c);
+  // 0 is refused: a null current buffer would leave every later drawing command without a target.
+  setBuffer(&namedBuffer(buffer));
 }
 
 int32_t cmdGraphicsBuffer() {

@@ -143,7 +143,7 @@ void GraphicsDevice::freeFont(Font* font) {
   if (!font || font == defaultFont_ || !fonts_.erase(font)) return;
   for (Canvas* c : {front_, back_})
     if (c && c->font() == font) c->setFont(defaultFont_);
-  for (Canvas* c : canvases_)
+  for (Canvas* c : canvases_.objects())
     if (c->font() == font) c->setFont(defaultFont_);
   destroyFont(font);
 }
@@ -161,7 +161,7 @@ bool GraphicsDevice::isFont(const Font* font) const {
 void GraphicsDevice::freeFonts() {
   for (Canvas* c : {front_, back_})
     if (c) c->setFont(nullptr);
-  for (Canvas* c : canvases_) c->setFont(nullptr);
+  for (Canvas* c : canvases_.objects()) c->setFont(nullptr);
   for (Font* f : fonts_) destroyFont(f);
   fonts_.clear();
   defaultFont_ = nullptr;

@@ -64,7 +64,7 @@ GraphicsDevice::~GraphicsDevice() {
   // Fonts first, then every canvas made on the device, the added font files, then the buffers.
   // In a window the back canvas only borrows the front's pixels, so it goes first.
   freeFonts();
-  for (Canvas* c : canvases_) lowDelete(c);
+  for (Canvas* c : canvases_.objects()) lowDelete(c);
   canvases_.clear();
   removeFontFiles();
   lowDelete(back_);
@@ -75,7 +75,7 @@ Canvas* GraphicsDevice::createCanvas(int width, int height) {
   auto surface = platform::Surface::create(width, height, format_);
   if (!surface) return nullptr;
   Canvas* c = lowNew<Canvas>(this, std::move(surface));
-  canvases_.insert(c);
+  canvases_.add(c);
   c->cls();
   return c;
 }
@@ -84,18 +84,24 @@ Canvas* GraphicsDevice::loadCanvas(const std::string& file) {
   auto surface = loadImageSurface(file, format_);
   if (!surface) return nullptr;
   Canvas* c = lowNew<Canvas>(this, std::move(surface));
-  canvases_.insert(c);
+  canvases_.add(c);
   return c;
 }
 
 void GraphicsDevice::freeCanvas(Canvas* canvas) {
-  if (canvases_.erase(canvas)) lowDelete(canvas);
+  if (canvases_.remove(canvas)) lowDelete(canvas);
 }
 
 bool GraphicsDevice::isCanvas(const Canvas* canvas) const {
   if (!canvas) return false;
   if (canvas == front_ || canvas == back_) return true;
-  return canvases_.count(const_cast<Canvas*>(canvas)) != 0;
+  return canvases_.contains(canvas);
+}
+
+Canvas* GraphicsDevice::findCanvas(int32_t handle) const {
+  if (handle != 0 && (handle == handleOf(front_) || handle == handleOf(back_)))
+    return fromHandle<Canvas>(handle);
+  return canvases_.find(handle);
 }
 
 void GraphicsDevice::showFront() {
@@ -164,13 +170,13 @@ void GraphicsDevice::paintWindow() {
 void GraphicsDevice::backupSurfaces() {
   front_->backup();
   if (!request_.windowed) back_->backup();
-  for (Canvas* c : canvases_) c->backup();
+  for (Canvas* c : canvases_.objects()) c->backup();
 }
 
 void GraphicsDevice::restoreSurfaces() {
   front_->restore();
   if (!request_.windowed) back_->restore();
-  for (Canvas* c : canvases_) c->restore();
+  for (Canvas* c : canvases_.objects()) c->restore();
   showFront();
 }
 

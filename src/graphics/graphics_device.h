@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/video/surface.h"
+#include "runtime/handles.h"
 
 namespace kx {
 
@@ -61,6 +61,9 @@ class GraphicsDevice final {
   void freeCanvas(Canvas* canvas);
   // True for a registered canvas and for the front and back canvases.
   bool isCanvas(const Canvas* canvas) const;
+  // The canvas behind a program's buffer handle (a registered canvas or the front or back
+  // canvas); null for any other handle.
+  Canvas* findCanvas(int32_t handle) const;
   size_t canvasCount() const { return canvases_.size(); }
 
   // The default font of the device's canvases ("courier", 12); null only if no face at all
@@ -122,7 +125,7 @@ class GraphicsDevice final {
   std::unique_ptr<platform::Display> display_;
   Canvas* front_ = nullptr;
   Canvas* back_ = nullptr;
-  std::set<Canvas*> canvases_;
+  HandleSet<Canvas> canvases_;
   Font* defaultFont_ = nullptr;
   std::set<Font*> fonts_;
   std::set<std::string> fontFiles_;

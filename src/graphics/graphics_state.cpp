@@ -5,7 +5,6 @@
 #include "graphics/graphics_device.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
-#include "runtime/run_state.h"
 
 namespace kx {
 
@@ -14,12 +13,20 @@ GraphicsState& graphicsState() {
   return state;
 }
 
+GraphicsDevice& graphicsDevice() {
+  return *graphicsState().device;
+}
+
+Canvas& namedBuffer(int32_t handle) {
+  GraphicsDevice* device = graphicsState().device;
+  Canvas* c = device ? device->findCanvas(handle) : nullptr;
+  if (!c) runtimeError("Buffer does not exist");
+  return *c;
+}
+
 Canvas* checkedBuffer(int32_t handle) {
-  GraphicsState& st = graphicsState();
-  if (handle == 0) return st.currentBuffer;
-  Canvas* c = fromHandle<Canvas>(handle);
-  if (debugMode() && !(st.device && st.device->isCanvas(c))) runtimeError("Buffer does not exist");
-  return c;
+  if (handle == 0) return graphicsState().currentBuffer;
+  return &namedBuffer(handle);
 }
 
 void setBuffer(Canvas* buffer) {

@@ -27,9 +27,13 @@ struct GraphicsState {
 };
 
 GraphicsState& graphicsState();
+// The open display's device (commands run only while one is open).
+GraphicsDevice& graphicsDevice();
 
-// The canvas a buffer argument names: 0 gives the current buffer; in debug mode a handle that
-// is not a canvas of the device raises "Buffer does not exist".
+// The canvas a buffer handle names, checked in every run: a handle that is not a canvas of the
+// open device (0 included) raises "Buffer does not exist".
+Canvas& namedBuffer(int32_t handle);
+// The canvas a buffer argument names: 0 gives the current buffer, anything else as namedBuffer.
 Canvas* checkedBuffer(int32_t handle);
 
 // SetBuffer: makes buffer current, resets the console cursor, the buffer's origin and viewport,

@@ -3,8 +3,8 @@
 // handlers convert arguments and call Canvas, blits, transform and collision code.
 #include "graphics/images.h"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "graphics/blits.h"
@@ -16,35 +16,26 @@
 #include "graphics/transform.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
+#include "runtime/handles.h"
 #include "runtime/low_arena.h"
 #include "runtime/ptr32.h"
 
 namespace kx {
 namespace {
 
-std::set<Image*>& liveImages() {
-  static std::set<Image*> images;
+HandleSet<Image>& liveImages() {
+  static HandleSet<Image> images;
   return images;
 }
 
-GraphicsDevice& device() {
-  return *graphicsState().device;
-}
 Canvas& currentBuffer() {
   return *graphicsState().currentBuffer;
-}
-
-uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
-  return ((static_cast<uint32_t>(red) << 8 | static_cast<uint32_t>(green)) << 8) |
-         static_cast<uint32_t>(blue);
 }
 
 // Image handles are checked against the live set on every call, debug mode or not: a stale
 // handle then stops the program with a clear error instead of reaching freed memory.
 Image* checkedImage(int32_t handle) {
-  Image* image = fromHandle<Image>(handle);
-  if (!isImage(image)) runtimeError("Image does not exist");
-  return image;
+  return &checkedHandle(liveImages(), handle, "Image does not exist");
 }
 
 Canvas* checkedFrame(int32_t handle, int32_t frame) {
@@ -67,7 +58,7 @@ void freeFrames(std::vector<Canvas*>& frames) {
 int32_t adopt(std::vector<Canvas*> frames) {
   Image* image = lowNew<Image>();
   image->frames = std::move(frames);
-  liveImages().insert(image);
+  liveImages().add(image);
   return handleOf(image);
 }
 
@@ -79,7 +70,7 @@ void leaveFrames(const Image& image) {
 }
 
 int32_t cmdLoadImage(Str file) {
-  Canvas* c = device().loadCanvas(takeString(file));
+  Canvas* c = graphicsDevice().loadCanvas(takeString(file));
   if (!c) return 0;
   applyAutoMidHandle(c);
   return adopt({c});
@@ -90,7 +81,7 @@ int32_t cmdCopyImage(int32_t handle) {
   Image* image = fromHandle<Image>(handle);
   std::vector<Canvas*> copies;
   for (Canvas* f : image->frames) {
-    Canvas* c = device().createCanvas(f->width(), f->height());
+    Canvas* c = graphicsDevice().createCanvas(f->width(), f->height());
     if (!c) {
       freeFrames(copies);
       return 0;
@@ -107,9 +98,14 @@ int32_t cmdCopyImage(int32_t handle) {
 }
 
 int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
+  // Too large as a whole: 0, as for a frame too large to make. Each product stays within 62 bits.
+  const int64_t framePixels = int64_t{std::max(width, 0)} * std::max(height, 0);
+  if (framePixels > kMaxImageTotalPixels ||
+      framePixels * std::max(frames, 0) > kMaxImageTotalPixels)
+    return 0;
   std::vector<Canvas*> made;
   for (int32_t i = 0; i < frames; ++i) {
-    Canvas* c = device().createCanvas(width, height);
+    Canvas* c = graphicsDevice().createCanvas(width, height);
     if (!c) {
       freeFrames(made);
       return 0;
@@ -125,25 +121,25 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
   std::string name = takeString(file);
   if (count < 1) runtimeError("Illegal frame count");
   if (first < 0) runtimeError("Illegal first frame");
-  Canvas* strip = device().loadCanvas(name);
+  Canvas* strip = graphicsDevice().loadCanvas(name);
   if (!strip) return 0;
   if (cellWidth <= 0 || cellHeight <= 0) {
     // No cell can be cut with a size below one pixel.
-    device().freeCanvas(strip);
+    graphicsDevice().freeCanvas(strip);
     return 0;
   }
   const int32_t columns = strip->width() / cellWidth;
   if (int64_t{strip->height() / cellHeight} * columns < int64_t{first} + count) {
-    device().freeCanvas(strip);
+    graphicsDevice().freeCanvas(strip);
     runtimeError("Not enough frames in bitmap");
   }
   int32_t x = (first % columns) * cellWidth, y = (first / columns) * cellHeight;
   std::vector<Canvas*> frames;
   for (int32_t i = 0; i < count; ++i) {
-    Canvas* c = device().createCanvas(cellWidth, cellHeight);
+    Canvas* c = graphicsDevice().createCanvas(cellWidth, cellHeight);
     if (!c) {
       freeFrames(frames);
-      device().freeCanvas(strip);
+      graphicsDevice().freeCanvas(strip);
       return 0;
     }
     c->blit(0, 0, *strip, x, y, cellWidth, cellHeight, true);
@@ -152,14 +148,14 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
     x += cellWidth;
     if (strip->width() < x + cellWidth) x = 0, y += cellHeight;
   }
-  device().freeCanvas(strip);
+  graphicsDevice().freeCanvas(strip);
   return adopt(std::move(frames));
 }
 
 void cmdFreeImage(int32_t handle) {
-  Image* image = fromHandle<Image>(handle);
-  if (!isImage(image)) return;
-  liveImages().erase(image);
+  Image* image = liveImages().find(handle);
+  if (!image) return;
+  liveImages().remove(image);
   leaveFrames(*image);
   freeFrames(image->frames);
   lowDelete(image);
@@ -250,7 +246,7 @@ void transformImage(int32_t handle, const Matrix2& m) {
   checkedFrame(handle, 0);
   Image* image = fromHandle<Image>(handle);
   leaveFrames(*image);
-  GraphicsDevice& dev = device();
+  GraphicsDevice& dev = graphicsDevice();
   const CanvasMaker make = [&dev](int w, int h) { return dev.createCanvas(w, h); };
   for (Canvas*& f : image->frames) {
     Canvas* t =
@@ -320,14 +316,13 @@ int32_t cmdImageRectCollide(int32_t image, int32_t x, int32_t y, int32_t frame, 
 }  // namespace
 
 bool isImage(const Image* image) {
-  return image && liveImages().count(const_cast<Image*>(image)) != 0;
+  return liveImages().contains(image);
 }
 
 void freeAllImages() {
   auto& live = liveImages();
-  while (!live.empty()) {
-    Image* image = *live.begin();
-    live.erase(live.begin());
+  for (Image* image : live.objects()) {
+    live.remove(image);
     leaveFrames(*image);
     freeFrames(image->frames);
     lowDelete(image);

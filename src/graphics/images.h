@@ -15,6 +15,10 @@ struct Image {
   std::vector<Canvas*> frames;
 };
 
+// The most pixels an image made by CreateImage may hold in all its frames together (256 MiB at
+// 32 bits a pixel): four times the largest picture an image file may hold.
+inline constexpr int64_t kMaxImageTotalPixels = int64_t{1} << 26;
+
 // Frees every live image with its frames (Graphics, EndGraphics, library start and stop).
 void freeAllImages();
 // True if image is in the live set.

@@ -8,6 +8,13 @@
 
 namespace kx {
 
+// The colour a program names with red, green and blue as packed 0xRRGGBB. The values are not
+// masked: one above 255 spills into the next channel up (red into the alpha byte).
+inline uint32_t packRGB(int32_t red, int32_t green, int32_t blue) {
+  return ((static_cast<uint32_t>(red) << 8 | static_cast<uint32_t>(green)) << 8) |
+         static_cast<uint32_t>(blue);
+}
+
 class PixelFormat {
  public:
   explicit PixelFormat(const platform::PixelFormatDesc& desc);

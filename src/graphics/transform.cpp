@@ -6,23 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/coords.h"
+
 namespace kx {
 namespace {
-
-int32_t floorInt(float v) {
-  if (std::isnan(v)) return 0;
-  const float f = std::floor(v);
-  if (f <= -2147483648.0f) return INT32_MIN;
-  if (f >= 2147483648.0f) return INT32_MAX;
-  return static_cast<int32_t>(f);
-}
 
 uint32_t bilinear(Canvas& src, float sx, float sy) {
   const float xs = sx - 0.5f, ys = sy - 0.5f;
   // Kept well inside the int range so that x0 + 1 cannot overflow; such points are outside
   // any canvas either way.
-  const int32_t x0 = std::clamp(floorInt(xs), -(1 << 30), 1 << 30);
-  const int32_t y0 = std::clamp(floorInt(ys), -(1 << 30), 1 << 30);
+  const int32_t x0 = std::clamp(floorToInt(xs), -(1 << 30), 1 << 30);
+  const int32_t y0 = std::clamp(floorToInt(ys), -(1 << 30), 1 << 30);
   const float fx = xs - static_cast<float>(x0), fy = ys - static_cast<float>(y0);
   const uint32_t p00 = src.readPixel(x0, y0);
   const uint32_t p10 = src.readPixel(x0 + 1, y0);
@@ -79,7 +73,7 @@ Canvas* transformCanvas(Canvas& source, const Matrix2& m, int32_t hx, int32_t hy
       const float sx = ia * u + ic * v + fhx;
       const float sy = ib * u + id * v + fhy;
       const uint32_t colour =
-          filter ? bilinear(source, sx, sy) : source.readPixel(floorInt(sx), floorInt(sy));
+          filter ? bilinear(source, sx, sy) : source.readPixel(floorToInt(sx), floorToInt(sy));
       out->writePixel(j, i, colour);
     }
   }

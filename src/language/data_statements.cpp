@@ -1,3 +1,5 @@
+// The data statements' cursor: Restore moves it to a list, and the typed reads convert the
+// entry under it (integer, float or string) to the type asked for and step on.
 #include "language/data_statements.h"
 
 #include <cmath>

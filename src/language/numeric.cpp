@@ -1,3 +1,5 @@
+// The integer and float helpers of compiled code: absolute values, signs, Mod (whose division
+// by zero faults in the processor, as compiled code's own would) and powers.
 #include "language/numeric.h"
 
 #include <cmath>

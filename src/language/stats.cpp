@@ -1,3 +1,5 @@
+// RuntimeStats: writes the live-string and object counts and every live string to standard
+// error.
 #include "language/stats.h"
 
 #include "language/objects.h"

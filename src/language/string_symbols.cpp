@@ -1,6 +1,7 @@
+// The internal string symbols of compiled code (_kxStr...): loading, storing and releasing
+// string references, comparison, concatenation and conversions between text and numbers.
 #include "language/string_symbols.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,9 +88,7 @@ int32_t strToInt(Str s) {
   return textToInt(takeString(s));
 }
 Str strFromInt(int32_t n) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  return makeString(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+  return makeString(intToText(n));
 }
 float strToFloat(Str s) {
   return textToFloat(takeString(s));

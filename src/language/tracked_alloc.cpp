@@ -1,3 +1,5 @@
+// The tracked allocator: blocks in the low window recorded in one set, so the core library's
+// stop can free every block the program left behind.
 #include "language/tracked_alloc.h"
 
 #include <cstring>
@@ -29,6 +31,8 @@ void trackedFreeAll() {
   registry().clear();
 }
 
-size_t trackedBlockCount() { return registry().size(); }
+size_t trackedBlockCount() {
+  return registry().size();
+}
 
 }  // namespace kx

@@ -1,3 +1,5 @@
+// Descriptor parsing: the grammar of registered texts (result tag, name, typed parameters with
+// defaults) and the link name rule that maps any registered text to its symbol.
 #include "runtime/descriptor.h"
 
 namespace kx {

@@ -1,3 +1,6 @@
+// Module linker: reads a module image, copies its code into the low window, patches the relative
+// and absolute relocation sites against the module's own symbols and the runtime's (through jump
+// stubs), and refuses any image that is damaged or carries bytes after its last table.
 #include "runtime/linker.h"
 
 #include <cstring>
@@ -14,6 +17,7 @@ class Reader {
  public:
   explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   bool ok() const { return ok_; }
+  bool atEnd() const { return pos_ == bytes_.size(); }
   uint32_t u32() {
     if (bytes_.size() - pos_ < 4) return fail();
     uint32_t v;
@@ -47,11 +51,13 @@ class Reader {
   bool ok_ = true;
 };
 
-// Jump stubs in the low window: jmp *0(%rip) followed by the 8-byte target.
+// Jump stubs in the low window: jmp *0(%rip) followed by the 8-byte target. A stub holds one
+// target for good, so stubs are shared per target: two symbol tables that map a name to different
+// addresses get different stubs.
 class StubArea {
  public:
-  uint32_t stubFor(const std::string& name, void* target) {
-    auto it = stubs_.find(name);
+  uint32_t stubFor(void* target) {
+    auto it = stubs_.find(target);
     if (it != stubs_.end()) return it->second;
     if (!page_ || used_ + kStub > kPage) {
       page_ = static_cast<uint8_t*>(LowArena::allocateCode(kPage));
@@ -64,7 +70,7 @@ class StubArea {
     uint64_t t = reinterpret_cast<uintptr_t>(target);
     std::memcpy(s + 6, &t, 8);
     uint32_t addr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s));
-    stubs_.emplace(name, addr);
+    stubs_.emplace(target, addr);
     return addr;
   }
 
@@ -73,7 +79,7 @@ class StubArea {
   static constexpr size_t kPage = 4096;
   uint8_t* page_ = nullptr;
   size_t used_ = 0;
-  std::unordered_map<std::string, uint32_t> stubs_;
+  std::unordered_map<void*, uint32_t> stubs_;
 };
 
 StubArea& stubArea() {
@@ -102,6 +108,11 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
   if (!in.ok() || static_cast<int32_t>(codeSize) < 0) return failure(kBadModuleMessage);
 
   auto* code = static_cast<uint8_t*>(LowArena::allocateCode(codeSize));
+  // A refused image gives its code block back.
+  auto refuse = [&](std::string message) {
+    releaseLow(code, codeSize ? codeSize : 1);
+    return failure(std::move(message));
+  };
   std::memcpy(code, codeBytes, codeSize);
   const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code));
 
@@ -115,12 +126,11 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
     std::string name = in.name();
     int32_t offset = static_cast<int32_t>(in.u32());
     if (!in.ok()) break;
-    if (offset < 0 || static_cast<uint32_t>(offset) >= codeSize)
-      return failure(kBadModuleMessage);
+    if (offset < 0 || static_cast<uint32_t>(offset) >= codeSize) return refuse(kBadModuleMessage);
     moduleSymbols[name] = base + static_cast<uint32_t>(offset);
     result.module.symbols[name] = static_cast<uint32_t>(offset);
   }
-  if (!in.ok()) return failure(kBadModuleMessage);
+  if (!in.ok()) return refuse(kBadModuleMessage);
 
   for (int table = 0; table < 2; ++table) {
     const bool relative = table == 0;
@@ -130,14 +140,14 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
       int32_t offset = static_cast<int32_t>(in.u32());
       if (!in.ok()) break;
       if (offset < 0 || static_cast<uint64_t>(offset) + 4 > codeSize)
-        return failure(kBadModuleMessage);
+        return refuse(kBadModuleMessage);
       uint32_t target;
       if (auto m = moduleSymbols.find(name); m != moduleSymbols.end()) {
         target = m->second;
       } else if (auto r = runtimeSymbols.find(name); r != runtimeSymbols.end()) {
-        target = stubArea().stubFor(name, r->second);
+        target = stubArea().stubFor(r->second);
       } else {
-        return failure("Can't find symbol: " + name);
+        return refuse("Can't find symbol: " + name);
       }
       uint8_t* site = code + offset;
       uint32_t value;
@@ -146,10 +156,18 @@ LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runt
       value += relative ? target - siteAddr : target;
       std::memcpy(site, &value, 4);
     }
-    if (!in.ok()) return failure(kBadModuleMessage);
+    if (!in.ok()) return refuse(kBadModuleMessage);
   }
+  // Bytes after the last table mean the counts do not describe the image (a lowered count would
+  // leave call sites unpatched).
+  if (!in.atEnd()) return refuse(kBadModuleMessage);
   result.ok = true;
   return result;
+}
+
+void releaseModule(LinkedModule& module) {
+  if (module.code) releaseLow(module.code, module.codeSize ? module.codeSize : 1);
+  module = LinkedModule();
 }
 
 }  // namespace kx

@@ -32,7 +32,11 @@ inline constexpr const char* kBadModuleMessage = "Unable to run Kestrix Basic mo
 // Enumerates the Runtime's symbols and enters each under its link name.
 RuntimeSymbols runtimeSymbolTable(Runtime& runtime);
 
-// Links the image. The code block is allocated once and never freed.
+// Links the image into a code block of its own, which stays until releaseModule (a refused
+// image keeps none).
 LinkResult linkModule(std::span<const uint8_t> image, const RuntimeSymbols& runtimeSymbols);
+
+// Gives a linked module's code block back; the module must not run again.
+void releaseModule(LinkedModule& module);
 
 }  // namespace kx

@@ -1,3 +1,5 @@
+// The stand-alone entry: the module in resource RCDATA 1111 is linked and run with a Debugger
+// that shows errors in a message box; link failures end the process with -1.
 #include "runtime/standalone.h"
 
 #include <cstdio>

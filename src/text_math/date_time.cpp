@@ -1,3 +1,5 @@
+// CurrentDate and CurrentTime: the local calendar time formatted with strftime in the C
+// locale.
 #include "text_math/date_time.h"
 
 namespace kx::text {

@@ -1,3 +1,5 @@
+// The maths commands' functions on single-precision floats: trigonometry in degrees, roots,
+// rounding, exponentials and logarithms.
 #include "text_math/math_functions.h"
 
 #include <cmath>

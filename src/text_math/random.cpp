@@ -1,3 +1,5 @@
+// The random generator's steps (Park-Miller with Schrage's decomposition), its scaling to a
+// float range and its seeding.
 #include "text_math/random.h"
 
 namespace kx {

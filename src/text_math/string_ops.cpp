@@ -1,3 +1,5 @@
+// The string rules: cutting, searching, replacing with restart from the start (streamed through
+// a KMP automaton), padding, case, trimming and the hexadecimal and binary renderings.
 #include "text_math/string_ops.h"
 
 #include <algorithm>
@@ -96,27 +98,27 @@ std::string replace(std::string_view s, std::string_view from, std::string_view 
   const std::vector<uint32_t> fail = failureTable(from);
   const size_t m = from.size();
   std::string out;
-  std::vector<uint32_t> states;  // automaton state after each byte of out
-  std::vector<size_t> pending;   // read positions in `to` of replacements not yet read back
-  size_t in = 0;                 // read position in s
+  std::vector<uint32_t> states;   // automaton state after each byte of out
+  std::vector<uint32_t> pending;  // read positions in `to` of replacements not yet read back
+  size_t in = 0;                  // read position in s
   uint32_t state = 0;
-
-  const size_t onePassSize = replaceOnePass(s, from, to).size();
-  const uint64_t budget = 64ull * (s.size() + onePassSize) + (4ull << 20);
-  uint64_t work = 0;
+  // Length of the current string (out + pending text + unread input). It changes by the same
+  // amount at every replacement, so the largest it reaches is the result's length or s's.
+  uint64_t length = s.size();
+  uint64_t readBack = 0;  // bytes of replacement text read back
 
   while (true) {
     char c;
     if (!pending.empty()) {
-      size_t& p = pending.back();
+      uint32_t& p = pending.back();
       c = to[p++];
+      if (++readBack > kReplaceMaxSteps) runtimeError("Replace needs more than 268435456 steps");
       if (p == to.size()) pending.pop_back();
     } else if (in < s.size()) {
       c = s[in++];
     } else {
       break;
     }
-    if (++work > budget) return replaceOnePass(s, from, to);
     while (state > 0 && from[state] != c) state = fail[state - 1];
     if (from[state] == c) ++state;
     out.push_back(c);
@@ -125,6 +127,9 @@ std::string replace(std::string_view s, std::string_view from, std::string_view 
       out.resize(out.size() - m);
       states.resize(states.size() - m);
       state = states.empty() ? 0 : states.back();
+      length = length - m + to.size();
+      if (length > kReplaceMaxResult && length > s.size())
+        runtimeError("Replace result larger than 64 MiB");
       if (!to.empty()) pending.push_back(0);
     }
   }

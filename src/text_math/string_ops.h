@@ -25,13 +25,17 @@ int32_t instr(std::string_view s, std::string_view find, int32_t from);
 
 // Every occurrence of from replaced by to. After each replacement the search starts again at
 // the beginning, so text produced by a replacement can take part in a later match and the
-// result holds no occurrence of from. Where that would never finish, the result is instead
-// that of one left-to-right pass over s (replaceOnePass):
-// - an empty from returns s unchanged;
-// - a to that contains from (every replacement makes a new match) takes the single pass;
-// - replacements that keep making new matches beyond a work bound proportional to the size of
-//   the single-pass result (a chain reaction that would grow without end or exponentially)
-//   take the single pass.
+// result holds no occurrence of from. The result follows that rule exactly or is not made:
+// - a result that would grow past kReplaceMaxResult bytes raises
+//   "Replace result larger than 64 MiB";
+// - a chain of replacements that reads back more than kReplaceMaxSteps bytes of replacement
+//   text (one that would never end, or would take many seconds) raises
+//   "Replace needs more than 268435456 steps".
+// Where the rule can never finish by its nature the result is that of one left-to-right pass
+// over s (replaceOnePass): an empty from returns s unchanged, and a to that contains from
+// (every replacement makes a new match) takes the single pass.
+inline constexpr uint64_t kReplaceMaxResult = 64ull << 20;
+inline constexpr uint64_t kReplaceMaxSteps = 1ull << 28;
 std::string replace(std::string_view s, std::string_view from, std::string_view to);
 // Each occurrence of from in s, found left to right without overlap, replaced once by to.
 std::string replaceOnePass(std::string_view s, std::string_view from, std::string_view to);

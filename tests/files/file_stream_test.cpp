@@ -352,6 +352,32 @@ TEST_F(FileStreamTest, CloseIgnoresUnknownHandlesAndTheSetTracksStreams) {
   EXPECT_EQ(fs_.findFile(b), b);
 }
 
+TEST_F(FileStreamTest, ADirectoryIsNotAFile) {
+  std::filesystem::create_directory(path("sub"));
+  for (Mode mode : {Mode::Read, Mode::Write, Mode::ReadWrite})
+    EXPECT_EQ(fs_.openFile(path("sub"), mode), nullptr) << static_cast<int>(mode);
+  EXPECT_EQ(fs_.openFile(dir_, Mode::Read), nullptr);
+  EXPECT_EQ(fs_.openFileCount(), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(path("sub")));
+}
+
+// Handles are checked against the set: live ones give their stream, stale, forged and zero ones
+// raise the command's error.
+TEST_F(FileStreamTest, HandlesOutsideTheSetRaiseFileDoesNotExist) {
+  FileStream* live = withBytes({1});
+  FileStream* closed = fs_.openFile(path("f.bin"), Mode::Read);
+  fs_.closeFile(closed);
+  EXPECT_EQ(&fs_.checkedFile(kx::handleOf(live)), live);
+  for (int32_t bad : {kx::handleOf(closed), kx::handleOf(live) + 8, 0}) {
+    try {
+      fs_.checkedFile(bad);
+      ADD_FAILURE() << bad << " passed the check";
+    } catch (const kx::KxEx& e) {
+      EXPECT_STREQ(e.message, "File does not exist");
+    }
+  }
+}
+
 TEST_F(FileStreamTest, ClosingEverythingFlushesWhatWasWritten) {
   {
     FileSystem fs;

@@ -1,6 +1,6 @@
 // The file commands through the real linker and run frame: a module run by kxrun in a fresh
 // directory writes, reads, lists, copies and deletes; data never closed reaches the disk; the
-// handle checks of debug mode end the program with their errors.
+// handle checks end the program with their errors with the debug flag and without it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,13 +19,7 @@ class FilesModule : public kxtest::TempDirTest {
  protected:
   // Runs the module with kxrun, the test's directory being the current directory.
   kxtest::ProcessResult run(const char* module, bool debug = false) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::vector<std::string> argv = {"/usr/bin/env", "-C", dir_,
-                                     std::string(KX_BIN_DIR) + "/kxrun"};
-    if (debug) argv.push_back("--debug");
-    argv.push_back(kxtest::modulePath(module));
-    return kxtest::runProcess(argv);
+    return kxtest::runKxrun(module, debug, dir_);
   }
 };
 
@@ -92,15 +86,21 @@ TEST_F(FilesModule, WriteReadListAndManageFiles) {
             (kxtest::Bytes{'k', 'e', 'p', 't', 13, 10, 3, 0, 0, 0, 'x', 'y', 'z'}));
 }
 
-TEST_F(FilesModule, ClosedHandlesAreErrorsInDebugMode) {
-  kxtest::ProcessResult file = run("files_closed_file", true);
-  EXPECT_EQ(file.status, 1);
-  EXPECT_EQ(lines(file.err),
-            (std::vector<std::string>{"onLog: closed", "onError: File does not exist"}));
-  kxtest::ProcessResult dir = run("files_closed_dir", true);
-  EXPECT_EQ(dir.status, 1);
-  EXPECT_EQ(lines(dir.err),
-            (std::vector<std::string>{"onLog: closed", "onError: Directory does not exist"}));
+// A stream or listing used after its close stops the program with its error in every run, never
+// reaching the freed stream.
+TEST_F(FilesModule, ClosedHandlesAreErrorsInEveryRun) {
+  for (bool debug : {true, false}) {
+    kxtest::ProcessResult file = run("files_closed_file", debug);
+    EXPECT_EQ(file.status, 1) << debug;
+    EXPECT_EQ(lines(file.err),
+              (std::vector<std::string>{"onLog: closed", "onError: File does not exist"}))
+        << debug;
+    kxtest::ProcessResult dir = run("files_closed_dir", debug);
+    EXPECT_EQ(dir.status, 1) << debug;
+    EXPECT_EQ(lines(dir.err),
+              (std::vector<std::string>{"onLog: closed", "onError: Directory does not exist"}))
+        << debug;
+  }
 }
 
 }  // namespace

@@ -51,19 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ErrorCase{1, true, 1, {"onError: Illegal Graphics mode"}},
                     ErrorCase{2, false, 1, {"onError: Illegal Graphics mode"}},
                     ErrorCase{3, true, 1, {"onError: Illegal graphics driver index"}},
+                    ErrorCase{3, false, 1, {"onError: Illegal graphics driver index"}},
                     ErrorCase{4, true, 1, {"onError: Illegal graphics driver index"}},
+                    ErrorCase{4, false, 1, {"onError: Illegal graphics driver index"}},
                     ErrorCase{5, true, 1, {"onError: Illegal graphics mode index"}},
+                    ErrorCase{5, false, 1, {"onError: Illegal graphics mode index"}},
                     ErrorCase{6, true, 1, {"onError: Illegal graphics mode index"}},
+                    ErrorCase{6, false, 1, {"onError: Illegal graphics mode index"}},
                     ErrorCase{7, true, 1, {"onError: Buffer does not exist"}},
+                    ErrorCase{7, false, 1, {"onError: Buffer does not exist"}},
                     ErrorCase{8, false, 1, {"onError: Buffer does not exist"}},
                     ErrorCase{9, false, 1, {"onError: Unable to set graphics mode"}},
                     ErrorCase{10, true, 1, {"onError: Unable to set graphics mode"}},
-                    ErrorCase{11,
-                              false,
-                              0,
-                              {"onLog: 0", "onLog: ", "onLog: 32", "onLog: 400",
-                               "onEnd: Program has ended"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.param.number); });
+                    ErrorCase{
+                        11, false, 0, {"onLog: 32", "onLog: 400", "onEnd: Program has ended"}}),
+    [](const auto& info) {
+      return "Case" + std::to_string(info.param.number) + (info.param.debug ? "Debug" : "");
+    });
 
 // Told to end from outside (kxrun turns SIGTERM into the host's end), a program waiting in
 // Flip or VWait ends quietly: no report at all, normal exit.

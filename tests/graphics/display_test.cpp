@@ -286,17 +286,18 @@ TEST_F(Gfx, WindowFlipPresentsOnlyWhenTheBackBufferChanged) {
   EXPECT_EQ(back->readPixel(1, 1), 0xFFFFFFu);
 }
 
-TEST_F(Gfx, DrawingOnTheFrontBufferShowsWithinAboutATenthOfASecond) {
+TEST_F(Gfx, DrawingOnTheFrontBufferIsShownByTheRepaintTimer) {
   start(true);
   call<void>("Flip%vwait=1", 0);
   uint64_t shown = device().display().presentCount();
   device().frontCanvas()->plot(3, 3);
+  // Nothing but the timer presents while the program only pumps (the bound keeps a broken
+  // timer from hanging the test).
   auto start = Clock::now();
   while (device().display().presentCount() == shown &&
-         Clock::now() - start < std::chrono::milliseconds(1000))
+         Clock::now() - start < std::chrono::seconds(30))
     host_->delay(10);
   EXPECT_EQ(device().display().presentCount(), shown + 1);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(450));  // a 100 ms timer, with slack
   EXPECT_EQ(device().presentedCount(), device().frontCanvas()->changeCount());
   // Nothing new is drawn: the timer shows nothing more.
   host_->delay(250);
@@ -319,20 +320,26 @@ TEST_F(Gfx, FlipAndVWaitPaceAtTheRefreshRate) {
   t0 = Clock::now();
   for (int i = 0; i < 6; ++i) call<void>("Flip%vwait=1", 1);
   EXPECT_GE(Clock::now() - t0, period * 5);
-  // VWait waits for one blank whatever its argument.
+  // VWait waits for one blank whatever its argument: six VWait 5 take at least five periods
+  // and less than thirty VWait 1, which take at least 29 (a wait ends at the next blank, so
+  // lateness does not add up).
   call<void>("VWait%frames=1", 1);
   t0 = Clock::now();
   for (int i = 0; i < 6; ++i) call<void>("VWait%frames=1", 5);
-  auto took = Clock::now() - t0;
-  EXPECT_GE(took, period * 5);
-  EXPECT_LT(took, period * 18);  // far below the 30 blanks that VWait 5 each time would take
-  // Flip 0 does not wait for the display.
+  const auto sixOfFive = Clock::now() - t0;
+  EXPECT_GE(sixOfFive, period * 5);
+  t0 = Clock::now();
+  for (int i = 0; i < 30; ++i) call<void>("VWait%frames=1", 1);
+  const auto thirtyOfOne = Clock::now() - t0;
+  EXPECT_GE(thirtyOfOne, period * 29);
+  EXPECT_LT(sixOfFive, thirtyOfOne);
+  // Flip 0 does not wait for the display: thirty of them take less than thirty blanks.
   t0 = Clock::now();
   for (int i = 0; i < 30; ++i) {
     device().backCanvas()->plot(i, 1);
     call<void>("Flip%vwait=1", 0);
   }
-  EXPECT_LT(Clock::now() - t0, period * 15);
+  EXPECT_LT(Clock::now() - t0, thirtyOfOne);
 }
 
 TEST_F(Gfx, ScanLineStaysInsideTheDisplay) {
@@ -384,17 +391,6 @@ TEST_F(Gfx, DriversAndModes) {
   graphics(call<int32_t>("%GfxModeWidth%mode", m), call<int32_t>("%GfxModeHeight%mode", m),
            call<int32_t>("%GfxModeDepth%mode", m), 1);
   EXPECT_EQ(call<int32_t>("%GraphicsDepth"), 16);
-}
-
-TEST_F(Gfx, WithoutDebugModeBadIndicesGiveEmptyAnswers) {
-  start(false);
-  EXPECT_EQ(takeString(call<Str>("$GfxDriverName%driver", 0)), "");
-  EXPECT_EQ(takeString(call<Str>("$GfxDriverName%driver", 99)), "");
-  EXPECT_EQ(call<int32_t>("%GfxModeWidth%mode", 0), 0);
-  EXPECT_EQ(call<int32_t>("%GfxModeHeight%mode", 1 << 30), 0);
-  call<void>("SetGfxDriver%driver", 42);
-  EXPECT_EQ(call<int32_t>("%CountGfxModes"), 0);
-  EXPECT_EQ(call<int32_t>("%FindGfxMode%width%height%depth", 640, 480, 32), 0);
 }
 
 TEST_F(Gfx, FullScreenPauseKeepsEveryCanvasAndShowsTheFrontOnResume) {

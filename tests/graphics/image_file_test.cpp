@@ -1,11 +1,13 @@
-// Image files: BMP files of every depth written here, shipped PNG, JPEG and TGA fixtures and
-// images installed by Debian packages decode (or are refused) as they should; BMP saving writes
-// the exact layout.
+// Image files: BMP files of every depth written here and shipped PNG, JPEG and TGA fixtures
+// decode (or are refused) as they should; sizes are read from the headers and files claiming
+// huge images are refused before decoding; BMP saving writes the exact layout.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "graphics/canvas.h"
 #include "graphics/image_file.h"
@@ -164,7 +166,8 @@ TEST(ImageFile, ConvertedToTheFormatsPrecision) {
     const kx::PixelFormat f(desc);
     EXPECT_EQ(s->get(0, 0), f.toNative(0xFF0000));
     EXPECT_EQ(s->get(3, 1), f.toNative(0x0A141E));
-    EXPECT_EQ(f.toARGB(s->get(1, 1)), desc.depth == 16 ? 0x808080u : 0x808080u);
+    // 5-6-5 keeps the top bits of each channel; 8-8-8 keeps every colour.
+    EXPECT_EQ(f.toARGB(s->get(3, 1)), desc.depth == 16 ? 0x081418u : 0x0A141Eu);
     EXPECT_EQ(f.toARGB(s->get(3, 0)), desc.depth == 16 ? 0xF8FCF8u : 0xFFFFFFu);
   }
 }
@@ -228,14 +231,85 @@ TEST(ImageFile, RecognisedByBytesThenByName) {
   fs::remove_all(dir);
 }
 
-TEST(ImageFile, ImagesInstalledOnThisMachine) {
-  const std::string logo = "/usr/share/pixmaps/debian-logo.png";
-  if (!fs::exists(logo)) GTEST_SKIP() << logo << " is not installed";
-  auto s = kx::loadImageSurface(logo, platform::kFormat32);
+TEST(ImageFile, SixteenBitInterlacedPngWithAlpha) {
+  // 48 x 48, 16 bits a channel, Adam7 interlaced: blue at 50 % alpha with a square
+  // (10, 10)..(30, 30) of 0x950047 at 90 % alpha. The colours stay, the alpha goes.
+  auto s = kx::loadImageSurface(kFixtures + "/rgba16_interlaced.png", platform::kFormat32);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->width(), 48);
   EXPECT_EQ(s->height(), 48);
-  EXPECT_EQ(s->get(20, 20) & 0xFFFFFF, 0xA80030u);  // the logo's red, alpha dropped
+  for (auto [x, y, colour] : {std::tuple{20, 20, 0x950047u}, std::tuple{10, 30, 0x950047u},
+                              std::tuple{9, 20, 0x0000FFu}, std::tuple{47, 0, 0x0000FFu}})
+    EXPECT_EQ(s->get(x, y), colour) << x << "," << y;
+}
+
+// A BMP information header of the given size (at least 16 bytes) claiming width x height.
+std::vector<uint8_t> bmpHeader(uint32_t infoSize, int32_t width, int32_t height) {
+  std::vector<uint8_t> b = {'B', 'M'};
+  put32(b, 0), put32(b, 0), put32(b, 54), put32(b, infoSize);
+  if (infoSize == 12) {
+    put16(b, static_cast<uint32_t>(width)), put16(b, static_cast<uint32_t>(height));
+  } else {
+    put32(b, static_cast<uint32_t>(width)), put32(b, static_cast<uint32_t>(height));
+  }
+  b.resize(14 + infoSize, 0);
+  return b;
+}
+
+TEST(ImageFile, SizesComeFromTheHeaderBytes) {
+  const auto png = readAll(kFixtures + "/palette.png");
+  const auto jpeg = readAll(kFixtures + "/solid.jpg");
+  const auto progressive = readAll(kFixtures + "/huge_progressive.jpg");
+  const auto bmp = bmpHeader(40, 640, -480);
+  const auto core = bmpHeader(12, 300, 200);
+  // APP and table segments of every length before the frame, and fill bytes before markers.
+  const std::vector<uint8_t> padded = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x04, 1,    2,    0xFF, 0xFF,
+                                       0xC4, 0x00, 0x02, 0xFF, 0xD0, 0xFF, 0xC1, 0x00, 0x0B, 8,
+                                       0x01, 0x02, 0x03, 0x04, 1,    1,    0x11, 0};
+  const std::vector<uint8_t> scanFirst = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xC0,
+                                          0x00, 0x0B, 8,    0x00, 0x10, 0x00, 0x10, 1};
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* bytes;
+    size_t size;  // how many of the bytes are given
+    ImageKind kind;
+    bool found;
+    int64_t width, height;
+  };
+  const Case cases[] = {
+      {"png", &png, png.size(), ImageKind::Png, true, 4, 2},
+      {"png without its IHDR", &png, 20, ImageKind::Png, false, 0, 0},
+      {"jpeg", &jpeg, jpeg.size(), ImageKind::Jpeg, true, 16, 16},
+      {"progressive jpeg", &progressive, progressive.size(), ImageKind::Jpeg, true, 40000, 40000},
+      {"segments and fill bytes", &padded, padded.size(), ImageKind::Jpeg, true, 0x0304, 0x0102},
+      {"frame cut short", &padded, padded.size() - 7, ImageKind::Jpeg, false, 0, 0},
+      {"scan before the frame", &scanFirst, scanFirst.size(), ImageKind::Jpeg, false, 0, 0},
+      {"top-down bmp", &bmp, bmp.size(), ImageKind::Bmp, true, 640, 480},
+      {"core bmp", &core, core.size(), ImageKind::Bmp, true, 300, 200},
+      {"bmp cut in the header", &bmp, 25, ImageKind::Bmp, false, 0, 0},
+      {"png bytes called jpeg", &png, png.size(), ImageKind::Jpeg, false, 0, 0},
+      {"no kind", &png, png.size(), ImageKind::Other, false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    int64_t w = 0, h = 0;
+    EXPECT_EQ(platform::readImageSize(k.bytes->data(), k.size, k.kind, w, h), k.found) << k.what;
+    if (!k.found) continue;
+    EXPECT_EQ(w, k.width) << k.what;
+    EXPECT_EQ(h, k.height) << k.what;
+  }
+}
+
+// A 280-byte progressive JPEG claiming 40000 x 40000 pixels is refused from its header, before
+// the image library would decode it whole to learn its size (seconds and gigabytes).
+TEST(ImageFile, HugeClaimsAreRefusedFromTheHeader) {
+  EXPECT_FALSE(kx::loadImageSurface(kFixtures + "/huge_progressive.jpg", platform::kFormat32));
+  const auto progressive = readAll(kFixtures + "/huge_progressive.jpg");
+  EXPECT_FALSE(platform::decodeImage(progressive.data(), progressive.size(), "x.jpg").get());
+  // Sides and pixel counts just over the limits, in a header that is otherwise sound.
+  for (auto [w, h] : {std::pair{16385, 1}, std::pair{1, 16385}, std::pair{4097, 4096}}) {
+    const auto bytes = bmpHeader(40, w, h);
+    EXPECT_FALSE(platform::decodeImage(bytes.data(), bytes.size(), "x.bmp")) << w << "x" << h;
+  }
 }
 
 TEST(ImageFile, SaveBufferLayout) {

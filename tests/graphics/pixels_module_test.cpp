@@ -1,6 +1,7 @@
 // The image, buffer and drawing commands through the real linker and run frame: a module run by
 // kxrun (debug mode, headless) in a fresh directory logs its results; the error modules end
-// with the errors of the image and buffer checks.
+// with the errors of the image and buffer checks, with the debug flag and without it; files
+// claiming huge images are refused by every loading command.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,13 +27,7 @@ class PixelsModule : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   kxtest::ProcessResult run(const std::string& module, bool debug = true) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::vector<std::string> argv = {"/usr/bin/env", "-C", dir_,
-                                     std::string(KX_BIN_DIR) + "/kxrun"};
-    if (debug) argv.push_back("--debug");
-    argv.push_back(kxtest::modulePath(module));
-    return kxtest::runProcess(argv);
+    return kxtest::runKxrun(module, debug, dir_);
   }
   std::string dir_;
 };
@@ -64,7 +59,9 @@ TEST_F(PixelsModule, CommandsGiveTheirResults) {
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/px.bmp"), 58u);
 }
 
-TEST_F(PixelsModule, ChecksEndTheProgram) {
+// Handles, frames and counts are checked with the debug flag and without it alike, so a stale
+// image or buffer handle stops the program with its error instead of reaching freed memory.
+TEST_F(PixelsModule, ChecksEndTheProgramInEveryRun) {
   struct Case {
     const char* module;
     const char* error;
@@ -77,25 +74,32 @@ TEST_F(PixelsModule, ChecksEndTheProgram) {
       {"pixels_error_frame", "Image frame out of range"},
       {"pixels_error_framearg", "Image frame out of range"},
       {"pixels_error_buffer", "Buffer does not exist"},
+      {"pixels_error_stalebuffer", "Buffer does not exist"},
+      {"pixels_error_stalefast", "Buffer does not exist"},
+      {"pixels_error_stalesave", "Buffer does not exist"},
   };
-  for (const Case& k : cases) {
-    kxtest::ProcessResult r = run(k.module);
-    EXPECT_EQ(r.status, 1) << k.module << "\n" << r.err;
-    EXPECT_EQ(lines(r.err),
-              (std::vector<std::string>{"onLog: before", std::string("onError: ") + k.error}))
-        << k.module;
+  for (bool debug : {true, false}) {
+    for (const Case& k : cases) {
+      kxtest::ProcessResult r = run(k.module, debug);
+      EXPECT_EQ(r.status, 1) << k.module << " debug " << debug << "\n" << r.err;
+      EXPECT_EQ(lines(r.err),
+                (std::vector<std::string>{"onLog: before", std::string("onError: ") + k.error}))
+          << k.module << " debug " << debug;
+    }
   }
 }
 
-// Image handles and frames are checked without the debug flag too, so a stale handle stops the
-// program with its error instead of reaching freed memory.
-TEST_F(PixelsModule, ImageChecksHoldWithoutTheDebugFlag) {
-  for (const char* module : {"pixels_error_noimage", "pixels_error_framearg"}) {
-    kxtest::ProcessResult r = run(module, false);
-    EXPECT_EQ(r.status, 1) << module << "\n" << r.err;
-    ASSERT_EQ(lines(r.err).size(), 2u) << r.err;
-    EXPECT_EQ(lines(r.err)[1].rfind("onError: Image", 0), 0u) << r.err;
-  }
+// A 280-byte progressive JPEG claiming 40000 x 40000 pixels is refused by LoadImage,
+// LoadAnimImage and LoadBuffer from its header; CreateImage past the image size limit gives 0.
+TEST_F(PixelsModule, HugeImagesAreRefused) {
+  std::filesystem::copy_file(std::string(KX_PIXEL_FIXTURES) + "/huge_progressive.jpg",
+                             dir_ + "/huge.jpg");
+  kxtest::ProcessResult r = run("pixels_hostile", false);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{"onLog: loadimage 0", "onLog: loadanimimage 0",
+                                                    "onLog: loadbuffer 0", "onLog: createframes 0",
+                                                    "onLog: createside 0", "onLog: createfine 1",
+                                                    "onEnd: Program has ended"}));
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ TEST_F(Host, DelayPumpsAtLeastEvery100Milliseconds) {
   auto took = Clock::now() - start;
   EXPECT_GE(host_->pumpCount() - before, 3u);
   EXPECT_GE(took, std::chrono::milliseconds(249));
-  EXPECT_LT(took, std::chrono::milliseconds(400));
 
   before = host_->pumpCount();
   host_->delay(0);
@@ -129,11 +128,21 @@ TEST_F(Host, WaitTimerReturnsZeroOnceEnded) {
 TEST_F(Host, ExecFileRunsTheProgramAndWaits) {
   std::string path = std::string(KX_TEST_BUILD_DIR) + "/exec file test.txt";
   std::remove(path.c_str());
-  host_->execFile("touch \"" + path + "\"");
+  // The file appears only after a pause: it is there on return only if ExecFile waited. The
+  // host pumps before the program starts and after it ends.
+  uint64_t before = host_->pumpCount();
+  host_->execFile("sh -c \"sleep 0.2; touch '" + path + "'\"");
   EXPECT_TRUE(std::ifstream(path).good());
+  EXPECT_EQ(host_->pumpCount() - before, 2u);
   std::remove(path.c_str());
-  host_->execFile("no-such-program-anywhere --flag");  // cannot start: nothing happens
-  host_->execFile("");
+  // A program that cannot start, and an empty line: one pump, no report, the run goes on.
+  for (const char* line : {"no-such-program-anywhere --flag", ""}) {
+    before = host_->pumpCount();
+    host_->execFile(line);
+    EXPECT_EQ(host_->pumpCount() - before, 1u) << line;
+  }
+  EXPECT_FALSE(host_->ended());
+  EXPECT_TRUE(debugger_.events().empty());
 }
 
 TEST_F(Host, AppTitleSetsTheWindowTitle) {

@@ -1,4 +1,4 @@
-/* A listing handle used after CloseDir: an error in debug mode. */
+/* A listing handle used after CloseDir: an error in every run. */
 #include <kx.h>
 
 KX_MAIN {

@@ -1,4 +1,4 @@
-/* A stream handle used after CloseFile: an error in debug mode. */
+/* A stream handle used after CloseFile: an error in every run. */
 #include <kx.h>
 
 KX_MAIN {

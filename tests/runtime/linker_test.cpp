@@ -1,3 +1,5 @@
+// The linker over hand-made module images: relocation patching with addends, module symbols
+// before runtime ones, jump stubs per target, and refusal of damaged or padded images.
 #include "runtime/linker.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +153,43 @@ TEST(Linker, StubsAreSharedPerSymbol) {
   EXPECT_NE(word(r.module, 0), word(r.module, 8));
   auto stub = reinterpret_cast<int32_t (*)()>(static_cast<uintptr_t>(word(r.module, 0)));
   EXPECT_EQ(stub(), 7);
+}
+
+TEST(Linker, StubsFollowTheTargetNotTheName) {
+  // Two links against tables that map the same name to different handlers call each handler.
+  kxm::ModuleImage img;
+  img.code = callStub();
+  img.symbols = {{"__MAIN", 0}};
+  img.relative = {{"_fanswer", 5}};
+  const std::vector<uint8_t> bytes = kxm::serialize(img);
+  LinkResult first = linkModule(bytes, testSymbols());
+  RuntimeSymbols swapped = {{"_fanswer", reinterpret_cast<void*>(&otherForTest)}};
+  LinkResult second = linkModule(bytes, swapped);
+  ASSERT_TRUE(first.ok && second.ok);
+  EXPECT_EQ(reinterpret_cast<int32_t (*)()>(first.module.code)(), 42);
+  EXPECT_EQ(reinterpret_cast<int32_t (*)()>(second.module.code)(), 7);
+}
+
+TEST(Linker, BytesAfterTheLastTableAreRefused) {
+  // A lowered relocation count leaves an entry behind the tables, and its site unpatched.
+  kxm::ModuleImage img;
+  img.code = callStub();
+  img.symbols = {{"__MAIN", 0}};
+  img.absolute = {{"_fanswer", 0}};
+  img.relative = {{"_fanswer", 5}};
+  std::vector<uint8_t> good = kxm::serialize(img);
+  ASSERT_TRUE(linkModule(good, testSymbols()).ok);
+  std::vector<uint8_t> oneByte = good;
+  oneByte.push_back(0);
+  std::vector<uint8_t> lowered = good;
+  const size_t absCount = good.size() - sizeof("_fanswer") - 4 - 4;
+  ASSERT_EQ(lowered[absCount], 1);
+  lowered[absCount] = 0;  // the absolute table now claims no entries, its one entry trails
+  for (const auto& bad : {oneByte, lowered}) {
+    LinkResult r = linkModule(bad, testSymbols());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Unable to run Kestrix Basic module");
+  }
 }
 
 }  // namespace

@@ -105,10 +105,9 @@ TEST(Run, AsyncEndStopsAWaitingProgramQuietly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     runtimeGetRuntime()->asyncEnd();
   });
-  auto start = std::chrono::steady_clock::now();
   kx::RunResult r = runModule(modulePath("rt_wait"), d);
   ender.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Ended inside its 30-second Delay: "unreachable" and the end report never come.
   EXPECT_EQ(r.error, nullptr);
   EXPECT_EQ(d.events(), (Events{"onLog: waiting"}));
   EXPECT_EQ(kx::string_pool::liveCount(), 0);

@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <fstream>
-#include <thread>
 
 #include "support/run_module.h"
 
@@ -60,14 +59,12 @@ TEST(Kxrun, SymbolsListsEveryTextWithItsLinkName) {
 }
 
 TEST(Kxrun, SigtermEndsTheProgramQuietly) {
-  // The child is killed from a helper thread once it has started waiting.
-  std::string pidFile = kTestBin + "/sigterm.pid";
-  std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::system(("pkill -TERM -f 'kxrun " + modulePath("rt_wait") + "'").c_str());
-  });
-  auto r = runProcess({kBin + "/kxrun", modulePath("rt_wait")});
-  killer.join();
+  // The program logs, then waits; once its line has arrived it is known to be running, and
+  // only that process is signalled.
+  kxtest::RunningProcess kxrun({kBin + "/kxrun", modulePath("rt_wait")});
+  ASSERT_TRUE(kxrun.waitForLine("onLog: waiting"));
+  ASSERT_TRUE(kxrun.signal(SIGTERM));
+  kxtest::ProcessResult r = kxrun.finish();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "onLog: waiting\n");
 }

@@ -1,6 +1,10 @@
+// Test support: running modules in-process and programs as processes (collected, or watched
+// line by line and signalled by their own id).
 #include "support/run_module.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +81,101 @@ ProcessResult runProcess(const std::vector<std::string>& args) {
   close(errFd);
   unlink(outName);
   unlink(errName);
+  return r;
+}
+
+std::vector<std::string> kxrunCommand(const std::string& module, bool debug,
+                                      const std::string& dir) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::vector<std::string> argv;
+  if (!dir.empty()) argv = {"/usr/bin/env", "-C", dir};
+  argv.push_back(std::string(KX_BIN_DIR) + "/kxrun");
+  if (debug) argv.push_back("--debug");
+  argv.push_back(modulePath(module));
+  return argv;
+}
+
+ProcessResult runKxrun(const std::string& module, bool debug, const std::string& dir) {
+  return runProcess(kxrunCommand(module, debug, dir));
+}
+
+std::vector<std::string> reports(const std::string& err) {
+  std::vector<std::string> out;
+  for (std::string& line : lines(err))
+    if (line.rfind("on", 0) == 0) out.push_back(std::move(line));
+  return out;
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& args) {
+  char outName[] = "/tmp/kxtest-out-XXXXXX";
+  outFd_ = mkstemp(outName);
+  outName_ = outName;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  errFd_ = pipeFds[0];
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, outFd_, 1);
+  posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 2);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    reaped_ = true;
+  }
+}
+
+RunningProcess::~RunningProcess() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (errFd_ >= 0) close(errFd_);
+  if (outFd_ >= 0) close(outFd_);
+  if (!outName_.empty()) unlink(outName_.c_str());
+}
+
+bool RunningProcess::waitForLine(const std::string& prefix, std::chrono::milliseconds hangGuard) {
+  const auto end = std::chrono::steady_clock::now() + hangGuard;
+  size_t checked = 0;  // err_ before this offset holds no wanted line
+  while (true) {
+    for (size_t nl; (nl = err_.find('\n', checked)) != std::string::npos; checked = nl + 1)
+      if (err_.compare(checked, prefix.size(), prefix) == 0) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{errFd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(errFd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    err_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool RunningProcess::signal(int sig) {
+  return !reaped_ && kill(pid_, sig) == 0;
+}
+
+ProcessResult RunningProcess::finish() {
+  ProcessResult r;
+  err_ += slurp(errFd_);
+  if (!reaped_) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    reaped_ = true;
+  }
+  r.status = status_;
+  lseek(outFd_, 0, SEEK_SET);
+  r.out = slurp(outFd_);
+  r.err = err_;
   return r;
 }
 

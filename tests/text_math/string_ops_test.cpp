@@ -188,12 +188,27 @@ TEST(StringOps, ReplaceThatWouldNeverFinish) {
       {"to equal to from: one pass", replace("abab", "ab", "ab"), "abab"},
       {"to holding from, no match", replace("xyz", "a", "ba"), "xyz"},
   });
-  // Each replacement moves an a behind a doubled run of b's: 40 a's would need about 2^40
-  // replacements, so the chain is cut short and the single pass is the result.
-  std::string chain = std::string(40, 'a') + "b";
-  EXPECT_EQ(replace(chain, "ab", "bba"), replaceOnePass(chain, "ab", "bba"));
-  // A short chain of the same kind finishes and is exact.
+  // A short chain that makes new matches finishes and is exact.
   EXPECT_EQ(replace("aaab", "ab", "bba"), *literalReplace("aaab", "ab", "bba", 1000));
+}
+
+TEST(StringOps, ReplaceChainsAreExactUpToTheSizeLimit) {
+  // Each replacement moves an a behind a doubled run of b's: a^n b becomes b^(2^n) a^n after
+  // about 2^n replacements, and the result holds no "ab".
+  const std::string chain = std::string(22, 'a') + "b";
+  EXPECT_EQ(replace(chain, "ab", "bba"), std::string(1u << 22, 'b') + std::string(22, 'a'));
+  // Growing past 64 MiB is refused with an error, never cut short or returned half done: here
+  // each replacement adds a MiB, and the 65th passes the limit.
+  const std::string mebibyte = std::string(1 << 20, 'b') + "a";
+  EXPECT_EQ(errorOf([&] { replace(std::string(70, 'a') + "b", "ab", mebibyte); }),
+            "Replace result larger than 64 MiB");
+  // A chain that does not grow but would take very long (moving every a in front of every b,
+  // one swap per replacement, 2 x 11600^2 bytes read back) is refused too.
+  const std::string sorted = std::string(11600, 'b') + std::string(11600, 'a');
+  EXPECT_EQ(errorOf([&] { replace(sorted, "ba", "ab"); }),
+            "Replace needs more than 268435456 steps");
+  // The same kind of chain on a short string finishes exactly.
+  EXPECT_EQ(replace("bbbaaa", "ba", "ab"), "aaabbb");
 }
 
 TEST(StringOps, ReplaceAgreesWithTheLiteralRuleOnRandomInputs) {

@@ -197,7 +197,99 @@ bool convert(FIBITMAP* dib, Surface& dst) {
   return true;
 }
 
+uint32_t bigEndian16(const uint8_t* p) {
+  return uint32_t{p[0]} << 8 | p[1];
+}
+uint32_t bigEndian32(const uint8_t* p) {
+  return bigEndian16(p) << 16 | bigEndian16(p + 2);
+}
+int32_t littleEndian32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                              uint32_t{p[3]} << 24);
+}
+
+bool bmpSize(const uint8_t* d, size_t size, int64_t& width, int64_t& height) {
+  // File header (14 bytes), then the information header, which starts with its own size.
+  if (size < 18 || d[0] != 'B' || d[1] != 'M') return false;
+  const uint32_t infoSize = static_cast<uint32_t>(littleEndian32(d + 14));
+  if (infoSize == 12) {  // the old core header: 16-bit width and height
+    if (size < 22) return false;
+    width = d[18] | d[19] << 8;
+    height = d[20] | d[21] << 8;
+    return true;
+  }
+  if (infoSize < 16 || size < 26) return false;
+  width = littleEndian32(d + 18);
+  height = littleEndian32(d + 22);
+  if (height < 0) height = -height;  // rows stored top-down
+  return true;
+}
+
+bool pngSize(const uint8_t* d, size_t size, int64_t& width, int64_t& height) {
+  // Signature (8 bytes), then the IHDR chunk: length, type, width, height (big-endian).
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 24 || std::memcmp(d, kSignature, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0)
+    return false;
+  width = bigEndian32(d + 16);
+  height = bigEndian32(d + 20);
+  return true;
+}
+
+bool withinLimits(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+}
+
+bool isStartOfFrame(uint8_t marker) {
+  // C0..CF are frame starts except C4 (Huffman tables), C8 (reserved) and CC (arithmetic
+  // conditioning).
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool jpegSize(const uint8_t* d, size_t size, int64_t& width, int64_t& height) {
+  if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= size) {
+    if (d[at] != 0xFF) return false;
+    const uint8_t marker = d[at + 1];
+    if (marker == 0xFF) {  // fill byte before a marker
+      ++at;
+      continue;
+    }
+    if ((marker >= 0xD0 && marker <= 0xD8) || marker == 0x01) {  // markers without a length
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;  // image end or scan before any frame
+    const size_t length = bigEndian16(d + at + 2);
+    if (length < 2) return false;
+    if (isStartOfFrame(marker)) {
+      // Length, sample precision, then height and width.
+      if (length < 7 || at + 9 > size) return false;
+      height = bigEndian16(d + at + 5);
+      width = bigEndian16(d + at + 7);
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool readImageSize(const uint8_t* data, size_t size, ImageKind kind, int64_t& width,
+                   int64_t& height) {
+  if (!data) return false;
+  switch (kind) {
+    case ImageKind::Bmp:
+      return bmpSize(data, size, width, height);
+    case ImageKind::Png:
+      return pngSize(data, size, width, height);
+    case ImageKind::Jpeg:
+      return jpegSize(data, size, width, height);
+    default:
+      return false;
+  }
+}
 
 ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& name) {
   if (!initFreeImage()) return ImageKind::Unknown;
@@ -214,19 +306,15 @@ ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& na
 
 std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
   if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
-  const FREE_IMAGE_FORMAT fif = fifOf(recogniseImage(data, size, name));
+  const ImageKind kind = recogniseImage(data, size, name);
+  const FREE_IMAGE_FORMAT fif = fifOf(kind);
   if (fif == FIF_UNKNOWN) return nullptr;
 
-  // Refuse absurd sizes from the header before any pixel memory is asked for.
-  {
-    Memory m(data, size);
-    if (!m.mem) return nullptr;
-    Bitmap head(gFreeImage.LoadFromMemory(fif, m.mem, FIF_LOAD_NOPIXELS));
-    if (!head.dib) return nullptr;
-    const int64_t w = gFreeImage.GetWidth(head.dib), h = gFreeImage.GetHeight(head.dib);
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
-      return nullptr;
-  }
+  // Refuse absurd sizes from the header bytes before the image library sees the file: its own
+  // header-only load decodes a whole progressive JPEG to learn its size.
+  int64_t claimedW = 0, claimedH = 0;
+  if (!readImageSize(data, size, kind, claimedW, claimedH) || !withinLimits(claimedW, claimedH))
+    return nullptr;
 
   Memory m(data, size);
   if (!m.mem) return nullptr;
@@ -240,8 +328,7 @@ std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std
     bmp.dib = std;
   }
   const int64_t w = gFreeImage.GetWidth(bmp.dib), h = gFreeImage.GetHeight(bmp.dib);
-  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
-    return nullptr;
+  if (!withinLimits(w, h)) return nullptr;
   auto surface = Surface::create(static_cast<int>(w), static_cast<int>(h), kFormat32);
   if (!surface || !convert(bmp.dib, *surface)) return nullptr;
   return surface;

@@ -19,8 +19,17 @@ enum class ImageKind { Unknown, Bmp, Jpeg, Png, Other };
 // JIF, JFIF; PNG; any other name FreeImage knows gives Other).
 ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& name);
 
+// The width and height an image's own header bytes claim: the BMP file and information headers,
+// the PNG IHDR chunk, or the first JPEG start-of-frame segment (any coding: baseline,
+// progressive, lossless...). False when the bytes hold no such header; the values are not
+// checked. Reads nothing beyond size.
+bool readImageSize(const uint8_t* data, size_t size, ImageKind kind, int64_t& width,
+                   int64_t& height);
+
 // Decodes an image held in memory; name supplies the extension. Null for any type other than
-// BMP, JPEG and PNG, for a failed decode and for images beyond kMaxImagePixels.
+// BMP, JPEG and PNG, for a failed decode and for images beyond kMaxImagePixels: the size the
+// header claims is checked before the image library sees the bytes, so a small file that claims
+// a huge image is refused at once.
 std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name);
 
 // Reads and decodes a file; null if it cannot be read or decoded.

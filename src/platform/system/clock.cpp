@@ -1,3 +1,5 @@
+// The millisecond clock over the monotonic clock (counting from boot), and sleeping in
+// milliseconds.
 #include "platform/system/clock.h"
 
 #include <time.h>

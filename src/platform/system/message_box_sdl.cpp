@@ -1,3 +1,5 @@
+// Message boxes over SDL's simple message box, falling back to standard error when no display
+// can be reached.
 #include <SDL.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Starting a program from a command line: the line split into words by the Windows rules, the
+// program started with posix_spawnp (never through a shell) and waited for.
 #include "platform/system/process.h"
 
 #include <spawn.h>

@@ -1,3 +1,5 @@
+// The resource table of the running image: the data kx_standalone() links into the executable,
+// found by type and id.
 #include "platform/system/resources.h"
 
 namespace {

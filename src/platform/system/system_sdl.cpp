@@ -1,3 +1,4 @@
+// Process-wide platform state over SDL: shutting SDL down at the end of the process.
 #include <SDL.h>
 
 #include "platform/system/system.h"

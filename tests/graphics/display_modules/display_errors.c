@@ -25,9 +25,6 @@ KX_MAIN {
 #elif KX_CASE == 10
   _fgraphics(640, 480, 8, 1);
 #elif KX_CASE == 11
-  /* Without debug mode bad indices give empty answers; the program goes on. */
-  _fdebuglog(__kxStrFromInt(_fgfxmodewidth(0)));
-  _fdebuglog(_fgfxdrivername(99));
   _fgraphics(320, 240, 0, 0); /* full screen without debug mode */
   _fdebuglog(__kxStrFromInt(_fgraphicsdepth()));
   _fendgraphics();
