@@ -17,6 +17,7 @@
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/low_arena.h"
+#include "runtime/memory_limit.h"
 #include "runtime/ptr32.h"
 
 namespace kx {
@@ -106,6 +107,18 @@ int32_t cmdCopyImage(int32_t handle) {
   return adopt(std::move(copies));
 }
 
+// Once the first of count frames exists (so its size is one a canvas may have), checks that
+// all of them together fit the memory a run may use; raises "Out of memory" (after freeing
+// the frames made so far) when they do not.
+void checkFramesFit(std::vector<Canvas*>& made, int32_t count) {
+  const Canvas& first = *made.front();
+  const uint64_t frameBytes = uint64_t(uint32_t(first.width())) * uint32_t(first.height()) *
+                              uint32_t(device().format().depth / 8);
+  if (sizeProduct(frameBytes, uint32_t(count)) <= memoryLimit()) return;
+  freeFrames(made);
+  runtimeError("Out of memory");
+}
+
 int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
   std::vector<Canvas*> made;
   for (int32_t i = 0; i < frames; ++i) {
@@ -116,6 +129,7 @@ int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
     }
     applyAutoMidHandle(c);
     made.push_back(c);
+    if (i == 0) checkFramesFit(made, frames);
   }
   return adopt(std::move(made));
 }

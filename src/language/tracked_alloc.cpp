@@ -1,3 +1,4 @@
+// The tracked allocator: low-window blocks recorded in a set until freed.
 #include "language/tracked_alloc.h"
 
 #include <cstring>
@@ -15,8 +16,13 @@ std::set<void*>& registry() {
 
 void* trackedAlloc(size_t bytes) {
   void* p = LowArena::allocate(bytes);
+  try {
+    registry().insert(p);
+  } catch (...) {
+    LowArena::deallocate(p);
+    throw;
+  }
   std::memset(p, 0, bytes);
-  registry().insert(p);
   return p;
 }
 
@@ -29,6 +35,8 @@ void trackedFreeAll() {
   registry().clear();
 }
 
-size_t trackedBlockCount() { return registry().size(); }
+size_t trackedBlockCount() {
+  return registry().size();
+}
 
 }  // namespace kx
