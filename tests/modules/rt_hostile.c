@@ -8,16 +8,17 @@ KX_TYPE(Wide, KX_INT, KX_INT);
 struct kxstr *kept;
 volatile int32_t sink;
 
-/* Calls Left with a negative count (a runtime error) on a stack 8 bytes off 16-byte alignment. */
+/* Raises a runtime error (RuntimeError) on a stack 8 bytes off 16-byte alignment. */
 static void __attribute__((noinline, unused)) misalignedCall(struct kxstr *s) {
   __asm__ volatile(
+      "mov %%rsp, %%rbx\n\t"
+      "and $-16, %%rsp\n\t"
       "sub $8, %%rsp\n\t"
-      "mov $-1, %%esi\n\t"
-      "call _fleft\n\t"
-      "add $8, %%rsp"
+      "call _fruntimeerror\n\t"
+      "mov %%rbx, %%rsp"
       : "+D"(s)
       :
-      : "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3",
+      : "rbx", "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3",
         "xmm4", "xmm5", "xmm6", "xmm7", "memory", "cc");
 }
 
@@ -56,7 +57,7 @@ KX_MAIN {
 #elif defined(CASE_trap)
     __asm__ volatile("int3");
 #elif defined(CASE_misaligned)
-    misalignedCall(KX_STR("x"));
+    misalignedCall(KX_STR("raised on a misaligned stack"));
 #elif defined(CASE_bigframe)
     bigFrame();
 #elif defined(CASE_stopfault)

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Faults: a trap, a frame past the guard, an error raised on a misaligned stack.
         Misdeed{"trap", {"onError: Unknown runtime exception"}},
         Misdeed{"bigframe", {"onError: Stack overflow!"}},
-        Misdeed{"misaligned", {"onError: parameter must be positive"}},
+        Misdeed{"misaligned", {"onError: raised on a misaligned stack"}},
         // A record broken behind the runtime's back, met when the libraries stop after the
         // program ended: the Debugger has had its one report, so kxrun names the error itself.
         Misdeed{"stopfault",
