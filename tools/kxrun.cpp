@@ -4,11 +4,15 @@
 // --cd-device plays CD audio from PATH, a drive or a CUE sheet image, instead of the default
 // drive.
 // Exit status: 0 after a normal end or End, 1 after a runtime error or a failed start, 255 when
-// the module cannot be read or linked. SIGINT/SIGTERM end the program, SIGUSR1 pauses it and
-// SIGUSR2 resumes it.
+// the module cannot be read or linked. SIGINT/SIGTERM end the program at its next wait; a
+// second one, or 3 seconds without an end, ends the process at once by that signal. SIGUSR1
+// pauses the program and SIGUSR2 resumes it.
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,9 +44,13 @@ class ConsoleDebugger final : public kx::Debugger {
     if (trace_) line("onLeave");
   }
   void onEnd(const char* text) override { line(std::string("onEnd: ") + text); }
-  void onError(const char* text) override { line(std::string("onError: ") + text); }
+  void onError(const char* text) override {
+    errorShown_ = true;
+    line(std::string("onError: ") + text);
+  }
   void onLog(const char* text) override { line(std::string("onLog: ") + text); }
   int32_t query() override { return 0; }
+  bool errorShown() const { return errorShown_; }
 
  private:
   static void line(const std::string& s) {
@@ -50,6 +58,7 @@ class ConsoleDebugger final : public kx::Debugger {
     std::fflush(stderr);
   }
   bool trace_;
+  bool errorShown_ = false;
 };
 
 void usage() {
@@ -64,19 +73,53 @@ void listSymbols(kx::Runtime& runtime) {
   for (auto& [link, text] : byLink) std::printf("%s %s\n", link.c_str(), text.c_str());
 }
 
-// Turns the process signals into the Runtime's asynchronous operations.
+// Ends the process at once by sig, with the status a shell reports for it.
+[[noreturn]] void dieBy(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  raise(sig);  // pending while blocked: delivered, and fatal, once unblocked
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  _exit(128 + sig);  // not reached
+}
+
+// Turns the process signals into the Runtime's asynchronous operations. SIGINT and SIGTERM set
+// the program's ended flag; a program that never waits does not see it, so a second one, or
+// the grace period passing, ends the process.
 void* signalThread(void* p) {
   auto* set = static_cast<sigset_t*>(p);
   kx::Runtime* runtime = runtimeGetRuntime();
+  constexpr time_t kGraceSeconds = 3;
+  int ending = 0;  // the first ending signal, once one came
+  timespec deadline{};
   while (true) {
     int sig = 0;
-    if (sigwait(set, &sig) != 0) continue;
-    if (sig == SIGINT || sig == SIGTERM)
+    if (ending) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+      if (left.tv_nsec < 0) left.tv_sec -= 1, left.tv_nsec += 1000000000;
+      if (left.tv_sec < 0) dieBy(ending);
+      sig = sigtimedwait(set, nullptr, &left);
+      if (sig < 0) {
+        if (errno == EAGAIN) dieBy(ending);
+        continue;
+      }
+    } else if (sigwait(set, &sig) != 0) {
+      continue;
+    }
+    if (sig == SIGINT || sig == SIGTERM) {
+      if (ending) dieBy(sig);
+      ending = sig;
+      clock_gettime(CLOCK_MONOTONIC, &deadline);
+      deadline.tv_sec += kGraceSeconds;
       runtime->asyncEnd();
-    else if (sig == SIGUSR1)
+    } else if (sig == SIGUSR1) {
       runtime->asyncStop();
-    else if (sig == SIGUSR2)
+    } else if (sig == SIGUSR2) {
       runtime->asyncRun();
+    }
   }
   return nullptr;
 }
@@ -144,5 +187,8 @@ int main(int argc, char** argv) {
                  result.startCause ? result.startCause : "unknown cause");
     return 1;
   }
+  // An error after the Debugger had its one report (a fault while the libraries stopped) reached
+  // nobody: name it here.
+  if (result.error && !debugger.errorShown()) std::fprintf(stderr, "kxrun: %s\n", result.error);
   return result.error ? 1 : 0;
 }

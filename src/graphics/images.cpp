@@ -18,6 +18,7 @@
 #include "runtime/errors.h"
 #include "runtime/handles.h"
 #include "runtime/low_arena.h"
+#include "runtime/memory_limit.h"
 #include "runtime/ptr32.h"
 
 namespace kx {
@@ -97,6 +98,18 @@ int32_t cmdCopyImage(int32_t handle) {
   return adopt(std::move(copies));
 }
 
+// Once the first of count frames exists (so its size is one a canvas may have), checks that
+// all of them together fit the memory a run may use; raises "Out of memory" (after freeing
+// the frames made so far) when they do not.
+void checkFramesFit(std::vector<Canvas*>& made, int32_t count) {
+  const Canvas& first = *made.front();
+  const uint64_t frameBytes = uint64_t(uint32_t(first.width())) * uint32_t(first.height()) *
+                              uint32_t(device().format().depth / 8);
+  if (sizeProduct(frameBytes, uint32_t(count)) <= memoryLimit()) return;
+  freeFrames(made);
+  runtimeError("Out of memory");
+}
+
 int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
   // Too large as a whole: 0, as for a frame too large to make. Each product stays within 62 bits.
   const int64_t framePixels = int64_t{std::max(width, 0)} * std::max(height, 0);
@@ -112,6 +125,7 @@ int32_t cmdCreateImage(int32_t width, int32_t height, int32_t frames) {
     }
     applyAutoMidHandle(c);
     made.push_back(c);
+    if (i == 0) checkFramesFit(made, frames);
   }
   return adopt(std::move(made));
 }

@@ -97,8 +97,7 @@ void HostSystem::destroy(HostSystem* host) {
   if (!host) return;
   std::lock_guard lock(gHostMutex);
   if (gCurrent.load() != host) return;
-  for (Timer* t : host->timers_) lowDelete(t);
-  host->timers_.clear();
+  host->timers_.freeAll();
   host->closeAllDevices();
   gCurrent = nullptr;
   gDebugger = nullptr;
@@ -117,6 +116,7 @@ void HostSystem::asyncEnd() {
   if (!h) return;
   gDebugger = nullptr;
   h->ended_ = true;
+  h->timers_.wake();
   platform::postUserEvent(kMsgWake);
 }
 
@@ -336,19 +336,18 @@ uint32_t HostSystem::milliSecs() const {
 
 Timer* HostSystem::createTimer(int32_t hertz) {
   if (hertz == 0) runtimeError("Integer divide by zero");
-  Timer* t = lowNew<Timer>(std::chrono::milliseconds(1000 / hertz));
-  timers_.insert(t);
-  return t;
+  return timers_.create(std::chrono::milliseconds(1000 / hertz));
 }
 
 void HostSystem::freeTimer(Timer* timer) {
-  if (timers_.erase(timer)) lowDelete(timer);
+  timers_.free(timer);
 }
 
 int32_t HostSystem::waitTimer(Timer* timer) {
   while (true) {
     if (ended()) return 0;
-    if (timer->waitEvent(std::chrono::milliseconds(1000))) return timer->takeTicks();
+    int32_t n = timers_.waitTicks(timer, std::chrono::milliseconds(1000));
+    if (n >= 0) return n;
     pump();
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host_device.h"
+#include "host/timer.h"
 #include "platform/video/display.h"
 #include "platform/video/window.h"
 #include "runtime/program_host.h"
@@ -20,7 +21,6 @@
 namespace kx {
 
 class Debugger;
-class Timer;
 
 class HostSystem final : public ProgramHost {
  public:
@@ -63,7 +63,8 @@ class HostSystem final : public ProgramHost {
   Timer* createTimer(int32_t hertz);
   void freeTimer(Timer* timer);
   int32_t waitTimer(Timer* timer);
-  bool isTimer(Timer* timer) const { return timers_.count(timer) != 0; }
+  bool isTimer(Timer* timer) const { return timers_.contains(timer); }
+  TimerService& timers() { return timers_; }
 
   // Device factory. A library registers the maker of its device kind once per process;
   // openDevice makes the device (null when the host has one of that kind already, when no
@@ -108,7 +109,7 @@ class HostSystem final : public ProgramHost {
   bool paused_ = false;
   bool busy_ = false;
   DisplayState displayState_ = DisplayState::None;
-  std::set<Timer*> timers_;
+  TimerService timers_;
   uint64_t pumps_ = 0;
   std::unique_ptr<HostDevice> devices_[kDeviceKinds];
   std::vector<platform::DisplayInfo> drivers_;

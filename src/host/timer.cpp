@@ -1,43 +1,75 @@
+// The timer service over a clock source: tick counts from elapsed time, waits that sleep until
+// the next tick is due.
 #include "host/timer.h"
+
+#include <algorithm>
+
+#include "runtime/low_arena.h"
 
 namespace kx {
 
-Timer::Timer(std::chrono::milliseconds period)
-    : thread_([this, period] { run(period.count() > 0 ? period : std::chrono::milliseconds(1)); }) {}
+ClockSource::Time SteadyClockSource::now() {
+  return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch());
+}
 
-Timer::~Timer() {
+bool SteadyClockSource::sleepUntil(Time deadline) {
+  const std::chrono::steady_clock::time_point until(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline));
+  std::unique_lock lock(mutex_);
+  cv_.wait_until(lock, until, [this] { return woken_; });
+  bool woken = woken_;
+  woken_ = false;
+  return woken;
+}
+
+void SteadyClockSource::wake() {
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    woken_ = true;
   }
   cv_.notify_all();
-  thread_.join();
 }
 
-void Timer::run(std::chrono::milliseconds period) {
-  auto next = std::chrono::steady_clock::now() + period;
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (cv_.wait_until(lock, next, [this] { return stopping_; })) break;
-    ticks_.fetch_add(1);
-    signalled_ = true;
-    next += period;
-    cv_.notify_all();
+TimerService::TimerService(std::unique_ptr<ClockSource> clock) : clock_(std::move(clock)) {}
+
+TimerService::~TimerService() {
+  freeAll();
+}
+
+Timer* TimerService::create(std::chrono::milliseconds period) {
+  const Timer::Time p = std::max<Timer::Time>(period, std::chrono::milliseconds(1));
+  Timer* t = lowNew<Timer>(clock_->now(), p);
+  try {
+    timers_.insert(t);
+  } catch (...) {
+    lowDelete(t);
+    throw;
   }
+  return t;
 }
 
-bool Timer::waitEvent(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  if (!cv_.wait_for(lock, timeout, [this] { return signalled_; })) return false;
-  signalled_ = false;
-  return true;
+void TimerService::free(Timer* timer) {
+  if (timers_.erase(timer)) lowDelete(timer);
 }
 
-int32_t Timer::takeTicks() {
-  uint32_t now = ticks_.load();
-  int32_t n = static_cast<int32_t>(now - reported_);
-  reported_ = now;
-  return n;
+void TimerService::freeAll() {
+  for (Timer* t : timers_) lowDelete(t);
+  timers_.clear();
+}
+
+int32_t TimerService::waitTicks(Timer* timer, std::chrono::milliseconds limit) {
+  const Timer::Time giveUp = clock_->now() + limit;
+  while (true) {
+    const Timer::Time now = clock_->now();
+    const uint32_t ticks = timer->ticksAt(now);
+    if (ticks != timer->reported_) {
+      const int32_t n = static_cast<int32_t>(ticks - timer->reported_);
+      timer->reported_ = ticks;
+      return n;
+    }
+    if (now >= giveUp) return -1;
+    if (clock_->sleepUntil(std::min(timer->nextTickAt(now), giveUp))) return -1;
+  }
 }
 
 }  // namespace kx

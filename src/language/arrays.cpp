@@ -9,6 +9,7 @@
 #include "language/strings.h"
 #include "language/tracked_alloc.h"
 #include "runtime/errors.h"
+#include "runtime/memory_limit.h"
 
 namespace kx {
 namespace {
@@ -22,7 +23,9 @@ constexpr int64_t kMaxElements = INT32_MAX / 4;
 constexpr size_t kStoreHeader = 16;
 
 uint32_t* newStore(size_t count) {
-  auto* block = static_cast<uint8_t*>(trackedAlloc(kStoreHeader + 4 * count));
+  const uint64_t bytes = kStoreHeader + sizeProduct(4, count);
+  checkMemoryRequest(bytes);
+  auto* block = static_cast<uint8_t*>(trackedAlloc(bytes));
   *reinterpret_cast<size_t*>(block) = count;
   return reinterpret_cast<uint32_t*>(block + kStoreHeader);
 }

@@ -8,6 +8,7 @@
 
 #include "language/tracked_alloc.h"
 #include "runtime/errors.h"
+#include "runtime/memory_limit.h"
 
 namespace kx {
 namespace {
@@ -40,10 +41,12 @@ void append(ObjRecord* head, ObjRecord* r) {
 }
 
 void allocateBlock(TypeDesc* type) {
-  const uint32_t size = type->recordBytes();
-  auto* block = static_cast<uint8_t*>(trackedAlloc(size_t{size} * kObjectsPerBlock));
+  const uint64_t size = type->recordBytes();
+  const uint64_t bytes = sizeProduct(size, kObjectsPerBlock);
+  checkMemoryRequest(bytes);
+  auto* block = static_cast<uint8_t*>(trackedAlloc(bytes));
   for (int i = 0; i < kObjectsPerBlock; ++i)
-    append(&type->free, reinterpret_cast<ObjRecord*>(block + size_t{size} * i));
+    append(&type->free, reinterpret_cast<ObjRecord*>(block + size * i));
 }
 
 void appendText(std::string& out, ObjRecord* obj) {
@@ -80,9 +83,10 @@ void appendText(std::string& out, ObjRecord* obj) {
       }
       case kFieldString:
         out += '"';
-        if (w) out += Str {
-            w
-            } -> value;
+        if (KxString* field = checkedString(Str{w})) {
+          checkStringSize(uint64_t{out.size()} + field->value.size() + 1);
+          out += field->value;
+        }
         out += '"';
         break;
       case kFieldObject:
@@ -126,7 +130,7 @@ Obj objNew(Type t) {
   r->type = t;
   r->refs = 1;
   r->fields = Ptr32<uint32_t>::of(r->fieldWords());
-  std::memset(r->fieldWords(), 0, sizeof(uint32_t) * type->fieldCount);
+  std::memset(r->fieldWords(), 0, sizeof(uint32_t) * type->fieldWordCount());
   append(&type->used, r);
   ++gCounts.active;
   ++gCounts.unreleased;

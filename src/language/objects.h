@@ -39,7 +39,10 @@ struct TypeDesc {
   int32_t fieldCount;
 
   int32_t* codes() { return reinterpret_cast<int32_t*>(this + 1); }
-  uint32_t recordBytes() const { return 20u + 4u * static_cast<uint32_t>(fieldCount); }
+  // The field count is read as an unsigned word: a descriptor claiming a negative count asks
+  // for a record of gigabytes, which allocation refuses.
+  uint64_t fieldWordCount() const { return static_cast<uint32_t>(fieldCount); }
+  uint64_t recordBytes() const { return 20u + 4u * fieldWordCount(); }
 };
 static_assert(sizeof(TypeDesc) == 44);
 

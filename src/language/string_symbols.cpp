@@ -58,7 +58,7 @@ float textToFloat(std::string_view t) {
 }
 
 Str strLoad(StrRef ref) {
-  Str v = *ref;
+  KxString* v = checkedString(*ref);
   return Str::of(v ? newString(*v) : newString());
 }
 
@@ -67,19 +67,23 @@ void strRelease(Str s) {
 }
 
 void strStore(StrRef ref, Str s) {
+  checkedString(s);
   releaseString(ref->get());
   *ref = s;
 }
 
 int32_t strCompare(Str a, Str b) {
-  int32_t r = compareText(a->value, b->value);
+  int32_t r = compareText(checkedString(a)->value, checkedString(b)->value);
   releaseString(a.get());
   releaseString(b.get());
   return r;
 }
 
 Str strConcat(Str a, Str b) {
-  a->value += b->value;
+  KxString* first = checkedString(a);
+  const std::string& second = checkedString(b)->value;
+  checkStringSize(uint64_t{first->value.size()} + second.size());
+  first->value += second;
   releaseString(b.get());
   return a;
 }

@@ -8,11 +8,18 @@
 #include <new>
 
 #include "language/tracked_alloc.h"
+#include "runtime/errors.h"
+#include "runtime/memory_limit.h"
 
 namespace kx {
 namespace {
 
 constexpr int kBlockRecords = 512;
+constexpr uint64_t kLiveTag = 0x4b78537472696e67;  // "KxString"
+
+uint64_t liveTag(const KxString* r) {
+  return kLiveTag ^ reinterpret_cast<uintptr_t>(r);
+}
 
 struct Pool {
   KxString used;
@@ -57,6 +64,7 @@ KxString* takeRecord() {
   unlink(r);
   append(&p.used, r);
   ++p.live;
+  r->tag = liveTag(r);
   return r;
 }
 
@@ -67,8 +75,10 @@ KxString* newString() {
 }
 
 KxString* newString(std::string_view text) {
+  checkStringSize(text.size());
+  std::string value(text);  // made first: a failed allocation leaves the pool as it was
   KxString* r = takeRecord();
-  new (&r->value) std::string(text);
+  new (&r->value) std::string(std::move(value));
   return r;
 }
 
@@ -80,9 +90,21 @@ KxString* newString(const KxString& other) {
   return newString(std::string_view(other.value));
 }
 
+KxString* checkedString(Str s) {
+  KxString* r = s.get();
+  if (r && r->tag != liveTag(r)) runtimeError("Illegal memory address");
+  return r;
+}
+
+void checkStringSize(uint64_t bytes) {
+  if (bytes > kMaxStringBytes) runtimeError("String too long");
+  checkMemoryRequest(bytes);
+}
+
 void releaseString(KxString* s) {
-  if (!s) return;
+  if (!checkedString(Str::of(s))) return;
   Pool& p = pool();
+  s->tag = 0;
   s->value.~basic_string();
   --p.live;
   unlink(s);
@@ -90,7 +112,7 @@ void releaseString(KxString* s) {
 }
 
 std::string takeString(Str s) {
-  if (!s) return {};
+  if (!checkedString(s)) return {};
   std::string v = std::move(s->value);
   releaseString(s.get());
   return v;

@@ -13,16 +13,28 @@ namespace kx {
 struct KxString {
   KxString* next;
   KxString* prev;
+  uint64_t tag;  // marks a live record (mixed with its address); 0 once released
   std::string value;
 };
 
 using Str = Ptr32<KxString>;  // a string as a handler parameter or result
 
+// The longest string value: its length must fit the 32-bit integer Len returns.
+inline constexpr uint64_t kMaxStringBytes = 2147483647;
+
+// s itself when it is null or a live string; raises "Illegal memory address" for a record that
+// was released or is no string at all (a program releasing a string twice or using it after).
+KxString* checkedString(Str s);
+// Raises "String too long" when a value of `bytes` would pass kMaxStringBytes, and "Out of
+// memory" when it would pass the memory limit. Every operation that makes a value longer than
+// its inputs asks first.
+void checkStringSize(uint64_t bytes);
+
 KxString* newString();
 KxString* newString(std::string_view text);
 KxString* newString(const char* text);  // up to the first NUL
 KxString* newString(const KxString& other);
-void releaseString(KxString* s);  // nothing for null
+void releaseString(KxString* s);  // nothing for null; checked as checkedString does
 
 // Handler conveniences: take an argument's value and release it; make a result.
 std::string takeString(Str s);

@@ -17,8 +17,13 @@ std::set<void*>& registry() {
 
 void* trackedAlloc(size_t bytes) {
   void* p = LowArena::allocate(bytes);
+  try {
+    registry().insert(p);
+  } catch (...) {
+    LowArena::deallocate(p);
+    throw;
+  }
   std::memset(p, 0, bytes);
-  registry().insert(p);
   return p;
 }
 

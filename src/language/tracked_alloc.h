@@ -7,8 +7,9 @@
 
 namespace kx {
 
-void* trackedAlloc(size_t bytes);  // zero-filled, in the low window
-void trackedFree(void* block);     // ignores blocks it did not hand out
+// Zero-filled, in the low window; throws std::bad_alloc when the low window is full.
+void* trackedAlloc(size_t bytes);
+void trackedFree(void* block);  // ignores blocks it did not hand out
 void trackedFreeAll();
 size_t trackedBlockCount();
 

@@ -14,14 +14,16 @@ namespace kx {
 namespace {
 
 constexpr size_t kChunk = 64u << 20;
-constexpr int kClasses = 13;             // 16 B .. 64 KiB
-constexpr size_t kLargest = 16u << 12;   // 64 KiB
+constexpr int kClasses = 13;            // 16 B .. 64 KiB
+constexpr size_t kLargest = 16u << 12;  // 64 KiB
 constexpr size_t kHeader = 16;
+// No single block can be larger than the low window itself; checked before any size arithmetic.
+constexpr size_t kMaxBlock = size_t{2} << 30;
 
 struct Header {
   uint32_t sizeClass;  // kClasses marks a large block
   uint32_t pad;
-  uint64_t bytes;      // usable size
+  uint64_t bytes;  // usable size
 };
 static_assert(sizeof(Header) == kHeader);
 
@@ -35,24 +37,27 @@ struct FreeBlock {
 }
 
 void* mapLow(size_t bytes, int prot) {
-  void* p = mmap(nullptr, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE,
-                 -1, 0);
+  void* p =
+      mmap(nullptr, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   return p;
 }
 
-size_t pageRound(size_t n) { return (n + 4095) & ~size_t{4095}; }
+size_t pageRound(size_t n) {
+  return (n + 4095) & ~size_t{4095};
+}
 
 class Pool {
  public:
   void* allocate(size_t n) {
+    if (n > kMaxBlock) throw std::bad_alloc();
     std::lock_guard lock(mutex_);
     int c = classFor(n);
     Header* h;
     if (c == kClasses) {
       size_t bytes = pageRound(n + kHeader);
       void* p = mapLow(bytes, PROT_READ | PROT_WRITE);
-      if (!p) outOfLowMemory(n);
+      if (!p) throw std::bad_alloc();
       h = static_cast<Header*>(p);
       h->bytes = bytes - kHeader;
     } else if (free_[c]) {
@@ -62,8 +67,9 @@ class Pool {
     } else {
       size_t total = (size_t{16} << c) + kHeader;
       if (!cur_ || cur_ + total > end_) {
-        cur_ = static_cast<char*>(mapLow(kChunk, PROT_READ | PROT_WRITE));
-        if (!cur_) outOfLowMemory(n);
+        char* chunk = static_cast<char*>(mapLow(kChunk, PROT_READ | PROT_WRITE));
+        if (!chunk) throw std::bad_alloc();
+        cur_ = chunk;
         end_ = cur_ + kChunk;
       }
       h = reinterpret_cast<Header*>(cur_);
@@ -117,9 +123,15 @@ Pool& pool() {
 
 }  // namespace
 
-void* LowArena::allocate(size_t n) { return pool().allocate(n ? n : 1); }
-void LowArena::deallocate(void* p) { pool().deallocate(p); }
-size_t LowArena::bytesInUse() { return pool().inUse(); }
+void* LowArena::allocate(size_t n) {
+  return pool().allocate(n ? n : 1);
+}
+void LowArena::deallocate(void* p) {
+  pool().deallocate(p);
+}
+size_t LowArena::bytesInUse() {
+  return pool().inUse();
+}
 
 void* LowArena::allocateCode(size_t n) {
   void* p = mapLow(pageRound(n ? n : 1), PROT_READ | PROT_WRITE | PROT_EXEC);

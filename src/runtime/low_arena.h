@@ -10,8 +10,9 @@ namespace kx {
 
 class LowArena {
  public:
-  // Allocates n bytes aligned to 16 below 2 GiB. Never returns null: running out of the
-  // low window aborts with a message, as any out-of-memory does.
+  // Allocates n bytes aligned to 16 below 2 GiB. Never returns null: when the low window cannot
+  // hold n more bytes it throws std::bad_alloc, which a command's handler turns into the runtime
+  // error "Out of memory".
   static void* allocate(size_t n);
   static void deallocate(void* p);
   // Zero-filled memory that may be executed (module code, jump stubs); never freed.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ thread_local bool tProgramThread = false;
 char* gGuardLow = nullptr;
 char* gGuardHigh = nullptr;
 
-struct sigaction gPrevious[32];
-const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+struct sigaction gPrevious[NSIG];
+// The synchronous signals: raised by the processor (or the kernel) for the instruction the
+// thread executes. SIGTRAP comes from int3 and the trap flag, SIGSYS from a refused system call.
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
 
 const char* classify(int sig, siginfo_t* info) {
   char* addr = static_cast<char*>(info->si_addr);
@@ -55,7 +58,9 @@ const char* classify(int sig, siginfo_t* info) {
 }
 
 void onFault(int sig, siginfo_t* info, void* context) {
-  if (tProgramThread && gFrameArmed) {
+  // si_code above 0 marks a signal the kernel raised for the faulting instruction; one sent with
+  // kill or raise (0 or below) is no fault of the program.
+  if (tProgramThread && gFrameArmed && info->si_code > 0) {
     gFaultMessage = classify(sig, info);
     siglongjmp(gFrame, 2);
   }
@@ -63,10 +68,14 @@ void onFault(int sig, siginfo_t* info, void* context) {
   const struct sigaction& prev = gPrevious[sig];
   if (prev.sa_flags & SA_SIGINFO) {
     if (prev.sa_sigaction) return prev.sa_sigaction(sig, info, context);
-  } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+  } else if (prev.sa_handler == SIG_IGN) {
+    return;
+  } else if (prev.sa_handler != SIG_DFL) {
     return prev.sa_handler(sig);
   }
   signal(sig, SIG_DFL);
+  // A fault repeats when its instruction runs again; a sent signal must be raised anew.
+  if (info->si_code <= 0) raise(sig);
 }
 
 void installFaultTranslator() {
@@ -81,26 +90,17 @@ void restoreFaultTranslator() {
   for (int sig : kFaultSignals) sigaction(sig, &gPrevious[sig], nullptr);
 }
 
-// Single precision, round to nearest, every exception masked, for the run.
-struct FpuState {
+// Single precision, round to nearest, every exception masked, for the run. The program thread
+// is the run's own and ends with it, so the calling thread's settings are never touched and
+// nothing needs restoring.
+void setProgramFpu() {
   uint32_t mxcsr;
   uint16_t x87;
-};
-
-FpuState enterProgramFpu() {
-  FpuState saved;
-  asm volatile("stmxcsr %0" : "=m"(saved.mxcsr));
-  asm volatile("fnstcw %0" : "=m"(saved.x87));
-  uint32_t mxcsr = (saved.mxcsr & ~0xffc0u) | 0x1f80u;  // masks on, RN, FZ and DAZ off
-  uint16_t x87 = static_cast<uint16_t>((saved.x87 & ~0x0f3fu) | 0x003fu);  // 24-bit, RN
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  asm volatile("fnstcw %0" : "=m"(x87));
+  mxcsr = (mxcsr & ~0xffc0u) | 0x1f80u;                     // masks on, RN, FZ and DAZ off
+  x87 = static_cast<uint16_t>((x87 & ~0x0f3fu) | 0x003fu);  // 24-bit, RN, masks on
   asm volatile("ldmxcsr %0" : : "m"(mxcsr));
-  asm volatile("fldcw %0" : : "m"(x87));
-  return saved;
-}
-
-void leaveProgramFpu(const FpuState& saved) {
-  uint16_t x87 = static_cast<uint16_t>((saved.x87 & ~0x0300u) | 0x0200u);  // 53-bit
-  asm volatile("ldmxcsr %0" : : "m"(saved.mxcsr));
   asm volatile("fldcw %0" : : "m"(x87));
 }
 
@@ -116,9 +116,38 @@ bool startLibraries(std::vector<CommandLibrary*>& started, std::string& cause) {
   return true;
 }
 
-void stopLibraries(std::vector<CommandLibrary*>& started) {
-  for (auto it = started.rbegin(); it != started.rend(); ++it) (*it)->destroy();
-  started.clear();
+// Stops the started libraries, last first, each under the fault translator: a library whose
+// stop faults or raises a runtime error (a program that wrote over the records it left behind)
+// is given up and the others still stop. Returns the first such error, already reported if the
+// Debugger was still attached.
+const char* stopLibraries(std::vector<CommandLibrary*>& started) {
+  static const char* volatile firstError;
+  firstError = nullptr;
+  while (!started.empty()) {
+    static CommandLibrary* volatile lib;
+    lib = started.back();
+    started.pop_back();
+    int how = sigsetjmp(gFrame, 1);
+    if (how == 0) {
+      gFrameArmed = 1;
+      const char* raised = nullptr;
+      try {
+        lib->destroy();
+      } catch (const KxEx& e) {
+        raised = e.message;
+      } catch (const std::bad_alloc&) {
+        raised = "Out of memory";
+      }
+      gFrameArmed = 0;
+      if (raised && !firstError) firstError = raised;
+    } else {
+      gFrameArmed = 0;
+      const char* message = how == 2 ? gFaultMessage : gUnwindMessage;
+      if (ProgramHost* h = programHost(); h && how == 2) h->reportError(message);
+      if (message && !firstError) firstError = message;
+    }
+  }
+  return firstError;
 }
 
 struct RunArgs {
@@ -161,7 +190,8 @@ void runFrame(RunArgs& args, ProgramHost* host) {
       args.result.error = gUnwindMessage;
     }
   }
-  stopLibraries(started);
+  const char* stopError = stopLibraries(started);
+  if (!args.result.error) args.result.error = stopError;
   run_state::clear();
 }
 
@@ -174,7 +204,7 @@ void* programThread(void* p) {
   stack_t oldAlt{};
   sigaltstack(&alt, &oldAlt);
 
-  FpuState saved = enterProgramFpu();
+  setProgramFpu();
   const HostProvider& provider = hostProvider();
   ProgramHost* host =
       provider.create ? provider.create(args.instance, args.debugger, args.windowFlags, args.cause)
@@ -187,7 +217,6 @@ void* programThread(void* p) {
     args.result.startFailed = true;
     args.result.error = "Unable to start program";
   }
-  leaveProgramFpu(saved);
 
   sigaltstack(&oldAlt, nullptr);
   std::free(alt.ss_sp);
@@ -207,10 +236,9 @@ void* programThread(void* p) {
   siglongjmp(gFrame, 1);
 }
 
-[[noreturn]] void unexpectedHandlerException() {
-  static const char* const kMessage = "Unknown runtime exception";
-  if (ProgramHost* h = programHost()) h->reportError(kMessage);
-  unwindToRunFrame(kMessage);
+[[noreturn]] void handlerFailure(const char* message) {
+  if (ProgramHost* h = programHost()) h->reportError(message);
+  unwindToRunFrame(message);
 }
 
 RunResult executeProgram(void* instance, void (*entry)(), Debugger* debugger, uint8_t debugFlag,

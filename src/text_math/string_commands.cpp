@@ -9,8 +9,10 @@
 namespace kx {
 namespace {
 
+// The argument's value; a released or forged string raises "Illegal memory address".
 std::string_view view(Str s) {
-  return s ? std::string_view(s->value) : std::string_view();
+  KxString* r = checkedString(s);
+  return r ? std::string_view(r->value) : std::string_view();
 }
 
 // Hands the argument object back holding value (a new string if the argument was absent).
@@ -49,12 +51,12 @@ Str cmdMid(Str s, int32_t start, int32_t count) {
 }
 
 Str cmdUpper(Str s) {
-  if (s) text::toUpper(s->value);
+  if (checkedString(s)) text::toUpper(s->value);
   return s ? s : makeString({});
 }
 
 Str cmdLower(Str s) {
-  if (s) text::toLower(s->value);
+  if (checkedString(s)) text::toLower(s->value);
   return s ? s : makeString({});
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "language/strings.h"
 #include "runtime/errors.h"
 
 namespace kx::text {
@@ -39,8 +40,12 @@ std::vector<uint32_t> failureTable(std::string_view p) {
 std::string repeat(std::string_view s, int32_t count) {
   std::string out;
   if (count <= 0 || s.empty()) return out;
-  out.reserve(s.size() * static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) out.append(s);
+  checkStringSize(uint64_t{s.size()} * static_cast<uint32_t>(count));  // below 2^63: no overflow
+  const size_t total = s.size() * static_cast<size_t>(count);
+  out.reserve(total);
+  out.append(s);
+  // Doubling: the reserved buffer never moves, so the copy reads from the string itself.
+  while (out.size() < total) out.append(out.data(), std::min(out.size(), total - out.size()));
   return out;
 }
 
@@ -156,6 +161,7 @@ std::string trim(std::string_view s) {
 
 std::string lset(std::string_view s, int32_t size) {
   checkPositive(size);
+  checkStringSize(static_cast<uint32_t>(size));
   std::string out(s.substr(0, static_cast<size_t>(size)));
   out.resize(static_cast<size_t>(size), ' ');
   return out;
@@ -163,6 +169,7 @@ std::string lset(std::string_view s, int32_t size) {
 
 std::string rset(std::string_view s, int32_t size) {
   checkPositive(size);
+  checkStringSize(static_cast<uint32_t>(size));
   size_t n = static_cast<size_t>(size);
   if (n <= s.size()) return std::string(s.substr(s.size() - n));
   std::string out(n - s.size(), ' ');

@@ -10,7 +10,8 @@
 
 namespace kx::text {
 
-// s repeated count times; empty when count is 0 or less.
+// s repeated count times; empty when count is 0 or less. A result above the longest string
+// raises "String too long".
 std::string repeat(std::string_view s, int32_t count);
 // The first / last count bytes (all of s when it is shorter). count < 0 raises
 // "parameter must be positive".

@@ -28,7 +28,9 @@ kxtest::ProcessResult run(int number, bool debug, const char* timeoutSeconds = n
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::vector<std::string> argv;
   if (timeoutSeconds)
-    argv = {"/usr/bin/timeout", "--preserve-status", "-s", "TERM", timeoutSeconds};
+    // --foreground: timeout signals kxrun alone, once (otherwise it signals its whole process
+    // group as well, and kxrun takes a second signal as "end the process now").
+    argv = {"/usr/bin/timeout", "--foreground", "--preserve-status", "-s", "TERM", timeoutSeconds};
   argv.push_back(std::string(KX_BIN_DIR) + "/kxrun");
   if (debug) argv.push_back("--debug");
   argv.push_back(std::string(KX_MODULE_DIR) + "/display_errors_" + std::to_string(number) + ".kxm");

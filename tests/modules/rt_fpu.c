@@ -18,5 +18,9 @@ KX_MAIN {
   _fdebuglog(__kxStrConcat(s, num(cw & 63)));
   s = __kxStrConcat(KX_STR("sse rounding "), num((mxcsr >> 13) & 3));
   s = __kxStrConcat(s, KX_STR(" masks "));
-  _fdebuglog(__kxStrConcat(s, num((mxcsr >> 7) & 63)));
+  s = __kxStrConcat(s, num((mxcsr >> 7) & 63));
+  s = __kxStrConcat(s, KX_STR(" flush "));
+  s = __kxStrConcat(s, num((mxcsr >> 15) & 1));
+  s = __kxStrConcat(s, KX_STR(" daz "));
+  _fdebuglog(__kxStrConcat(s, num((mxcsr >> 6) & 1)));
 }

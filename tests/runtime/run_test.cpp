@@ -22,6 +22,20 @@ uint16_t x87ControlWord() {
   return cw;
 }
 
+void setX87ControlWord(uint16_t cw) {
+  asm volatile("fldcw %0" : : "m"(cw));
+}
+
+uint32_t mxcsr() {
+  uint32_t v;
+  asm volatile("stmxcsr %0" : "=m"(v));
+  return v;
+}
+
+void setMxcsr(uint32_t v) {
+  asm volatile("ldmxcsr %0" : : "m"(v));
+}
+
 TEST(Run, ProgramThatReturnsReportsOneEnd) {
   RecordingDebugger d;
   kx::RunResult r = runModule(modulePath("rt_hello"), d);
@@ -136,14 +150,32 @@ TEST(Run, AsyncOperationsWithoutAProgramDoNothing) {
   EXPECT_EQ(d.events().size(), 3u);
 }
 
-TEST(Run, FloatingPointSettingsHoldForTheRunAndAreRestoredAfter) {
-  uint16_t before = x87ControlWord();
+TEST(Run, TheProgramThreadRunsInSinglePrecisionWhateverTheCallerUses) {
+  // The caller runs with every setting the program must not inherit: 64-bit x87 precision,
+  // rounding down, the invalid-operation exception unmasked; SSE rounding toward zero, with
+  // flush-to-zero, denormals-are-zero and the division exception unmasked.
+  const uint16_t callerX87 = (x87ControlWord() & ~0x0f3fu) | 0x0300u | 0x0400u | 0x003eu;
+  const uint32_t callerMxcsr = (mxcsr() & ~0xffc0u) | 0x6000u | 0x8000u | 0x0040u | 0x1d80u;
+  const uint16_t savedX87 = x87ControlWord();
+  const uint32_t savedMxcsr = mxcsr();
+  setX87ControlWord(callerX87);
+  setMxcsr(callerMxcsr);
   RecordingDebugger d;
-  runModule(modulePath("rt_fpu"), d);
-  EXPECT_EQ(x87ControlWord(), before);
-  // Inside the run: 24-bit x87 precision, round to nearest, every exception masked.
-  EXPECT_EQ(d.events(), (Events{"onLog: x87 precision 0 rounding 0 masks 63",
-                                "onLog: sse rounding 0 masks 63", "onEnd: Program has ended"}));
+  kx::RunResult r = runModule(modulePath("rt_fpu"), d);
+  const uint16_t afterX87 = x87ControlWord();
+  const uint32_t afterMxcsr = mxcsr();
+  setX87ControlWord(savedX87);
+  setMxcsr(savedMxcsr);
+
+  EXPECT_EQ(r.error, nullptr);
+  // On the program thread: 24-bit x87 precision, round to nearest, every exception masked, no
+  // flushing of denormals.
+  EXPECT_EQ(d.events(),
+            (Events{"onLog: x87 precision 0 rounding 0 masks 63",
+                    "onLog: sse rounding 0 masks 63 flush 0 daz 0", "onEnd: Program has ended"}));
+  // The run took place on its own thread: the caller's settings are as it left them.
+  EXPECT_EQ(afterX87, callerX87);
+  EXPECT_EQ(afterMxcsr & 0xffc0u, callerMxcsr & 0xffc0u);
 }
 
 TEST(Run, TimerTicksMatchTheTimeThatPassed) {
@@ -155,6 +187,22 @@ TEST(Run, TimerTicksMatchTheTimeThatPassed) {
   ASSERT_EQ(std::sscanf(ev[0].c_str(), "onLog: ticks %d ms %d", &ticks, &ms), 2) << ev[0];
   EXPECT_GE(ticks, 6);  // every wait returned at least one tick
   EXPECT_NEAR(ticks, ms * 60 / 1000, 2);
+}
+
+TEST(Run, AThousandFastTimersCountTheTimeThatPassed) {
+  RecordingDebugger d;
+  kx::RunResult r = runModule(modulePath("rt_timers_many"), d);
+  EXPECT_EQ(r.error, nullptr);
+  auto ev = d.events();
+  ASSERT_EQ(ev.size(), 3u);
+  int first = 0, sinceFirst = 0, last = 0, sinceLast = 0;
+  ASSERT_EQ(std::sscanf(ev[0].c_str(), "onLog: first %d ms %d", &first, &sinceFirst), 2) << ev[0];
+  ASSERT_EQ(std::sscanf(ev[1].c_str(), "onLog: last %d ms %d", &last, &sinceLast), 2) << ev[1];
+  // The waited-on timer counted no tick twice; the one nobody waited on lost none.
+  EXPECT_GE(sinceFirst, 1000);
+  EXPECT_LE(first, sinceFirst + 1);
+  EXPECT_GE(last, sinceLast - 1);
+  EXPECT_EQ(ev[2], "onEnd: Program has ended");
 }
 
 }  // namespace
