@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Running out of the low window, or asking for more than a run may use.
         Misdeed{"dim", {"onError: Out of memory"}}, Misdeed{"type", {"onError: Out of memory"}},
         Misdeed{"strings", {"onError: Out of memory"}},
-        Misdeed{"frames", {"onError: Out of memory"}},
+        Misdeed{"frames", {"onError: CreateImage refused"}},
         // Strings longer than a 32-bit length can say.
         Misdeed{"repeat", {"onError: String too long"}},
         Misdeed{"double", {"onError: String too long"}},

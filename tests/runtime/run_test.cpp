@@ -129,11 +129,17 @@ TEST(Run, AsyncEndStopsAWaitingProgramQuietly) {
 
 TEST(Run, StopPausesUntilResumedFromOutside) {
   RecordingDebugger d;
-  std::thread resumer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    runtimeGetRuntime()->asyncRun();
+  // Resume requests keep coming until the run is over: one that arrives before Stop (or before
+  // the program has a host) changes nothing, so the first after Stop is what resumes it.
+  std::atomic<bool> done{false};
+  std::thread resumer([&done] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      runtimeGetRuntime()->asyncRun();
+    }
   });
   kx::RunResult r = runModule(modulePath("rt_stop"), d);
+  done = true;
   resumer.join();
   EXPECT_EQ(r.error, nullptr);
   EXPECT_EQ(d.events(), (Events{"onLog: stopping", "onStop", "onRun", "onLog: resumed",
