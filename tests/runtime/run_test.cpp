@@ -1,6 +1,7 @@
 // Programs run through the real linker and run frame: ends, errors, faults, debug hooks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
