@@ -10,6 +10,7 @@
 #include "host/system_commands.h"
 #include "host/timer.h"
 #include "platform/system/clock.h"
+#include "platform/system/outside_world.h"
 #include "platform/system/process.h"
 #include "platform/system/system.h"
 #include "runtime/errors.h"
@@ -28,6 +29,7 @@ std::atomic<HostSystem*> gCurrent{nullptr};
 std::atomic<Debugger*> gDebugger{nullptr};
 
 DeviceMaker gMakers[kDeviceKinds];
+HostSystem::FrameObserver gFrameObserver;
 
 // Pause hands the display its backup before the input devices are released; resume acquires
 // the input devices before the display restores. Devices close audio, display, input first.
@@ -123,11 +125,18 @@ void HostSystem::asyncEnd() {
 void HostSystem::pump() {
   ++pumps_;
   if (busy_) reportError("BUSY!");
+  std::string replayFailure;
+  if (platform::outsideFailed(replayFailure)) reportError(replayFailure.c_str());
+  // Events are read through the outside world, so a recording holds them and a replay feeds
+  // them back in the same pumps.
   platform::Event e;
   while (true) {
     if (paused_ && !ended()) {
-      if (!platform::waitEvent(e, 100)) continue;
-    } else if (!platform::pollEvent(e)) {
+      if (!platform::outsideEvent(e,
+                                  [](platform::Event& ev) { return platform::waitEvent(ev, 100); }))
+        continue;
+    } else if (!platform::outsideEvent(
+                   e, [](platform::Event& ev) { return platform::pollEvent(ev); })) {
       return;
     }
     if (e.kind == platform::Event::Kind::User && e.code == kMsgPause) {
@@ -301,6 +310,19 @@ void HostSystem::delay(int32_t ms) {
     if (remaining <= 0) break;
     platform::sleepMs(std::min(remaining, 100));
   }
+}
+
+void HostSystem::setFrameObserver(FrameObserver observer) {
+  gFrameObserver = std::move(observer);
+}
+
+void HostSystem::framePresented(const platform::Surface& frame) {
+  ++frames_;
+  if (gFrameObserver) gFrameObserver(frames_, frame);
+}
+
+void HostSystem::requestClose() {
+  platform::postCloseRequest();
 }
 
 void HostSystem::execFile(std::string_view commandLine) {

@@ -81,5 +81,7 @@ bool pollEvent(Event& e);
 bool waitEvent(Event& e, int timeoutMs);
 // Posts a private message; safe from any thread while a window exists.
 void postUserEvent(int code);
+// Posts the window's close request, as if the user had closed it.
+void postCloseRequest();
 
 }  // namespace kx::platform

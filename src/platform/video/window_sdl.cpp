@@ -192,3 +192,14 @@ void postUserEvent(int code) {
 }
 
 }  // namespace kx::platform
+
+namespace kx::platform {
+
+void postCloseRequest() {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = SDL_QUIT;
+  SDL_PushEvent(&s);
+}
+
+}  // namespace kx::platform
