@@ -405,9 +405,13 @@ bool Display::readOutput(std::vector<uint32_t>& argb, int& width, int& height) c
 }
 
 void Display::waitUntilNextBoundary() {
+  // Boundary k lies at the first nanosecond at or after k / refreshRate seconds, so that the
+  // grid keeps the nominal rate exactly (60 boundaries a second at 60 Hz).
   ClockSource& c = clock();
-  auto periods = (c.now() - epoch_) / period_;
-  c.sleepUntil(epoch_ + (periods + 1) * period_);
+  constexpr int64_t kSecond = 1'000'000'000;
+  const int64_t k = (c.now() - epoch_).count() * refreshRate_ / kSecond + 1;
+  const int64_t at = (k * kSecond + refreshRate_ - 1) / refreshRate_;
+  c.sleepUntil(epoch_ + std::chrono::nanoseconds(at));
 }
 
 void Display::waitVerticalBlank() {
