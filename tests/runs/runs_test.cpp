@@ -21,6 +21,7 @@ class Runs : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("TZ", "UTC", 1);  // the date is shown in local time
     dir_ = fs::temp_directory_path() /
            ("kx-runs-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
