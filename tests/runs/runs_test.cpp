@@ -153,6 +153,17 @@ TEST_F(Runs, ARealTimeRunReplaysToTheSameOutput) {
   EXPECT_EQ(replayed.err, failed.err);
 }
 
+TEST_F(Runs, ANetworkSessionReplaysFromTheRecording) {
+  const std::string rec = path("net.kxr");
+  kxtest::ProcessResult live = kxrun({"--record", rec}, "runs_net");
+  ASSERT_EQ(live.status, 0) << live.err;
+  ASSERT_NE(live.err.find("onLog: hosted "), std::string::npos) << live.err;
+  ASSERT_NE(live.err.find("onLog: beta\n"), std::string::npos) << live.err;
+  kxtest::ProcessResult again = kxrun({"--replay", rec}, "runs_net");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, live.err);
+}
+
 TEST_F(Runs, AVirtualTimeRecordingEndedByFramesReplays) {
   const std::string rec = path("frames.kxr");
   kxtest::ProcessResult live =
