@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "host/host_system.h"
+#include "input_script.h"
 #include "language/objects.h"
 #include "platform/images/png_writer.h"
+#include "platform/input/input_platform.h"
 #include "platform/system/clock.h"
 #include "platform/system/outside_world.h"
+#include "platform/video/window.h"
 #include "runtime/descriptor.h"
 #include "runtime/linker.h"
 #include "runtime/runtime.h"
@@ -151,6 +154,67 @@ bool resolveWatches(const std::string& list, const kx::LinkedModule& m, std::vec
   }
 }
 
+// Posts the scripted events that have fallen due, at the start of each pump, through the window's
+// own event queue: keys as the SDL scancodes the input layer maps back to the same key codes,
+// mouse positions from canvas to window pixels through the display's placement of the canvas.
+class ScriptPlayer {
+ public:
+  explicit ScriptPlayer(std::vector<kxrun::ScriptEvent> events) : events_(std::move(events)) {}
+  bool empty() const { return events_.empty(); }
+
+  void pump() {
+    if (next_ >= events_.size()) return;
+    const auto now = kx::platform::untapedNow();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+    }
+    const int64_t elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    while (next_ < events_.size() && events_[next_].time <= elapsedMs) post(events_[next_++]);
+  }
+
+ private:
+  static void post(const kxrun::ScriptEvent& e) {
+    using K = kxrun::ScriptEvent::Kind;
+    switch (e.kind) {
+      case K::KeyDown:
+      case K::KeyUp:
+        kx::platform::postKey(kx::platform::input::scancodeForKeyCode(e.a), e.kind == K::KeyDown);
+        break;
+      case K::MouseMove: {
+        kx::CanvasPlacement p;
+        int x = e.a, y = e.b;
+        if (kx::host().canvasPlacement(p) && p.canvasWidth > 0 && p.canvasHeight > 0) {
+          // The client pixel whose canvas pixel is (x, y): the first one at or after it.
+          x = p.x +
+              static_cast<int>((static_cast<int64_t>(x) * p.w + p.canvasWidth - 1) / p.canvasWidth);
+          y = p.y + static_cast<int>((static_cast<int64_t>(y) * p.h + p.canvasHeight - 1) /
+                                     p.canvasHeight);
+        }
+        kx::platform::postMouseMove(x, y);
+        break;
+      }
+      case K::MouseDown:
+      case K::MouseUp:
+        kx::platform::postMouseButton(e.a, e.kind == K::MouseDown);
+        break;
+      case K::Close:
+        kx::platform::postCloseRequest();
+        break;
+      case K::JoyAxis:
+      case K::JoyDown:
+      case K::JoyUp:
+        break;  // refused when the script is read
+    }
+  }
+
+  std::vector<kxrun::ScriptEvent> events_;
+  size_t next_ = 0;
+  bool started_ = false;
+  kx::platform::ClockSource::Time start_{};
+};
+
 std::string frameFile(const std::string& dir, uint64_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frame));
@@ -187,7 +251,7 @@ int main(int argc, char** argv) {
   bool virtualTime = false, replayPace = false;
   uint64_t frames = 0;
   std::vector<std::pair<uint64_t, uint64_t>> shots;
-  std::string module, shotDir, watchList, recordFile, replayFile;
+  std::string module, shotDir, watchList, recordFile, replayFile, inputFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -228,6 +292,8 @@ int main(int argc, char** argv) {
       if (!value(recordFile)) return usage(), 255;
     } else if (a == "--replay") {
       if (!value(replayFile)) return usage(), 255;
+    } else if (a == "--input") {
+      if (!value(inputFile)) return usage(), 255;
     } else if (a == "--help" || a == "-h") {
       return usage(), 0;
     } else if (!a.empty() && a[0] == '-') {
@@ -241,6 +307,32 @@ int main(int argc, char** argv) {
   if (!recordFile.empty() && !replayFile.empty()) {
     std::fprintf(stderr, "kxrun: --record and --replay cannot go together\n");
     return 255;
+  }
+  if (!inputFile.empty() && !replayFile.empty()) {
+    std::fprintf(stderr, "kxrun: --input cannot go with --replay: a replay's input is recorded\n");
+    return 255;
+  }
+  std::vector<kxrun::ScriptEvent> script;
+  if (!inputFile.empty()) {
+    std::ifstream in(inputFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "kxrun: cannot read %s: %s\n", inputFile.c_str(), std::strerror(errno));
+      return 255;
+    }
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    if (!kxrun::parseInputScript(inputFile, text, script, error)) {
+      std::fprintf(stderr, "kxrun: %s\n", error.c_str());
+      return 255;
+    }
+    for (const kxrun::ScriptEvent& e : script) {
+      using K = kxrun::ScriptEvent::Kind;
+      if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp) {
+        std::fprintf(stderr, "kxrun: %s:%d: scripted joystick events are not available yet\n",
+                     inputFile.c_str(), e.line);
+        return 255;
+      }
+    }
   }
   if (replayPace && replayFile.empty()) {
     std::fprintf(stderr, "kxrun: --replay-pace needs --replay\n");
@@ -323,6 +415,9 @@ int main(int argc, char** argv) {
       if (kx::platform::replaying()) runtimeGetRuntime()->asyncEnd();
     }
   });
+
+  ScriptPlayer player(std::move(script));
+  if (!player.empty()) kx::HostSystem::setPumpHook([&player] { player.pump(); });
 
   ConsoleDebugger debugger(trace);
   kx::RunResult result =

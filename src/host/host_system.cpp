@@ -30,6 +30,7 @@ std::atomic<Debugger*> gDebugger{nullptr};
 
 DeviceMaker gMakers[kDeviceKinds];
 HostSystem::FrameObserver gFrameObserver;
+std::function<void()> gPumpHook;
 
 // Pause hands the display its backup before the input devices are released; resume acquires
 // the input devices before the display restores. Devices close audio, display, input first.
@@ -127,6 +128,7 @@ void HostSystem::pump() {
   if (busy_) reportError("BUSY!");
   std::string replayFailure;
   if (platform::outsideFailed(replayFailure)) reportError(replayFailure.c_str());
+  if (gPumpHook) gPumpHook();
   // Events are read through the outside world, so a recording holds them and a replay feeds
   // them back in the same pumps.
   platform::Event e;
@@ -314,6 +316,10 @@ void HostSystem::delay(int32_t ms) {
 
 void HostSystem::setFrameObserver(FrameObserver observer) {
   gFrameObserver = std::move(observer);
+}
+
+void HostSystem::setPumpHook(std::function<void()> hook) {
+  gPumpHook = std::move(hook);
 }
 
 void HostSystem::framePresented(const platform::Surface& frame) {

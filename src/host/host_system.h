@@ -99,6 +99,9 @@ class HostSystem final : public ProgramHost {
   static void setFrameObserver(FrameObserver observer);
   void framePresented(const platform::Surface& frame);
   uint64_t framesPresented() const { return frames_; }
+  // Called at the start of every pump, before the window's events are taken: a development
+  // host posts scripted input there (one hook for the process).
+  static void setPumpHook(std::function<void()> hook);
   // Asks for the window to close as a player would, through the window's event queue.
   void requestClose();
 

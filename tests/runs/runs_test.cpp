@@ -240,4 +240,68 @@ TEST_F(Runs, ForeignCorruptAndExhaustedRecordingsAreRefused) {
       << more.err;
 }
 
+TEST_F(Runs, ScriptedInputArrivesOnTheFrameItsTimeFallsIn) {
+  const std::string script = path("keys.txt");
+  std::ofstream(script) << "# Space pressed at 500 ms, released at 600 ms\n"
+                           "500 key-down 57\n"
+                           "600 key-up 57   # a comment after an event\n"
+                           "\n"
+                           "700 mouse-move 300 150\n"
+                           "700 mouse-down 1\n"
+                           "750 mouse-up 1\n"
+                           "2000 key-down 30\n"
+                           "2000 key-up 30\n";
+  const std::vector<std::string> expected = {
+      "onLog: frame 1 down 0 hit 0 key 0 mouse 0,0 button 0",
+      // 500 ms lies in the frame that starts at the 30th vertical blank (500 ms).
+      "onLog: frame 31 down 1 hit 1 key 32 mouse 0,0 button 0",
+      "onLog: frame 37 down 0 hit 0 key 0 mouse 0,0 button 0",
+      "onLog: frame 43 down 0 hit 0 key 0 mouse 300,150 button 1",
+      "onLog: frame 46 down 0 hit 0 key 0 mouse 300,150 button 0",
+      // WaitKey waits in virtual time until the A key comes at 2000 ms.
+      "onLog: waitkey 97 at 2000",
+      "onEnd: Program has ended",
+  };
+  for (int run = 0; run < 2; ++run) {
+    kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_keys");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.err), expected) << "run " << run;
+  }
+  // A recording of the scripted run replays without the script.
+  const std::string rec = path("keys.kxr");
+  kxtest::ProcessResult recorded =
+      kxrun({"--virtual-time", "--input", script, "--record", rec}, "runs_keys");
+  EXPECT_EQ(lines(recorded.err), expected);
+  kxtest::ProcessResult replayed = kxrun({"--replay", rec}, "runs_keys");
+  EXPECT_EQ(lines(replayed.err), expected);
+}
+
+TEST_F(Runs, AMalformedInputLineStopsBeforeTheRun) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"10 key-down 57\nx key-up 57\n", "keys.txt:2: 'x' is not a time in milliseconds"},
+      {"10 key-down 57\n5 key-up 57\n",
+       "keys.txt:2: time 5 is before the time of the line above (10)"},
+      {"10 jump\n", "keys.txt:1: unknown event 'jump'"},
+      {"10 key-down\n", "keys.txt:1: expected TIME key-down CODE"},
+      {"10 key-down 256\n", "keys.txt:1: key code '256' is not 1..255"},
+      {"10 mouse-move 3\n", "keys.txt:1: expected TIME mouse-move X Y"},
+      {"10 mouse-down 4\n", "keys.txt:1: mouse button '4' is not 1..3"},
+      {"10 joy-axis 0 1 2.5\n", "keys.txt:1: axis value '2.5' is not a number from -1 to 1"},
+      {"10 close now\n", "keys.txt:1: expected TIME close"},
+      {"# only a comment\n10\n", "keys.txt:2: an event is missing after the time"},
+      {"10 joy-down 0 1\n", "keys.txt:1: scripted joystick events are not available yet"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = path("keys.txt");
+    std::ofstream(script) << c.text;
+    kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_keys");
+    EXPECT_EQ(r.status, 255) << c.text;
+    EXPECT_EQ(r.err, "kxrun: " + script.substr(0, script.size() - 8) + c.message + "\n") << c.text;
+  }
+}
+
 }  // namespace

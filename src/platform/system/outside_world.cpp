@@ -64,10 +64,14 @@ int64_t lastRecordedClock() {
 // The clock while recording or replaying: reads go through the tape. Recording: time is the
 // inner clock's. Replaying: time is the recording's, sleeps return at once or, when paced, wait
 // as long on the machine's clock as the recorded run waited.
+ClockSource* gUntaped = nullptr;  // the clock inside the tape's clock
+
 class TapeClock final : public ClockSource {
  public:
   TapeClock(std::unique_ptr<ClockSource> inner, bool replay, bool pace)
-      : inner_(std::move(inner)), replay_(replay), pace_(pace) {}
+      : inner_(std::move(inner)), replay_(replay), pace_(pace) {
+    gUntaped = inner_.get();
+  }
 
   Time now() override {
     return Time(outsideValue(Reading::Clock, [this] { return inner_->now().count(); }));
@@ -163,6 +167,11 @@ bool finishOutsideWorld(std::string& error) {
   t.mode = Mode::Live;
   if (m == Mode::Record) return t.writer.close(error);
   return true;
+}
+
+ClockSource::Time untapedNow() {
+  if (replaying()) return ClockSource::Time(lastRecordedClock());
+  return gUntaped ? gUntaped->now() : clock().now();
 }
 
 bool recording() {

@@ -37,6 +37,10 @@ uint64_t recordingRecords();
 // millisecond a read, no events, zeros, no messages. The host ends the program when it sees it.
 bool outsideFailed(std::string& why);
 
+// The run's time without reading it through the recording: for a development host's own
+// decisions (when scripted input falls due), which are not the program's reads.
+ClockSource::Time untapedNow();
+
 // A value read from outside of the given kind (Value for device answers, Wall for the date).
 int64_t outsideValue(Reading kind, const std::function<int64_t()>& live);
 // A window event: live takes one from the queue (false when none).

@@ -1,9 +1,9 @@
 /* Hosts a session on this machine with two local players, sends from one to the other, and
- * logs every message received (type, sender, text) until the text arrives or 40 polls pass; recorded and
- * replayed, the replay needs no network. */
+ * logs every message received (type, sender, text) until the text arrives or 40 polls pass;
+ * recorded and replayed, the replay needs no network. */
 #include <kx.h>
 
-static void logNumber(const char *label, int32_t n) {
+static void logNumber(const char* label, int32_t n) {
   _fdebuglog(__kxStrConcat(KX_STR(label), __kxStrFromInt(n)));
 }
 
