@@ -2,11 +2,18 @@
 // console Debugger that prints every report to standard error as one line. For testing games it
 // runs in virtual time, ends after a number of frames, saves frames as PNG files, prints module
 // globals after every frame, and records a run or replays one (see usage()).
+// --cd-device plays CD audio from PATH, a drive or a CUE sheet image, instead of the default
+// drive.
 // Exit status: 0 after a normal end or End, 1 after a runtime error, a failed start or a replay
 // that could not go on, 255 when the module cannot be read or linked or an option is wrong.
-// SIGINT/SIGTERM end the program, SIGUSR1 pauses it and SIGUSR2 resumes it.
+// SIGINT/SIGTERM end the program at its next wait; a second one, or 3 seconds without an end,
+// ends the process at once by that signal. SIGUSR1 pauses the program and SIGUSR2 resumes it.
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include "host/host_system.h"
 #include "input_script.h"
 #include "language/objects.h"
+#include "platform/audio/audio_kit.h"
 #include "platform/images/png_writer.h"
 #include "platform/input/input_platform.h"
 #include "platform/system/clock.h"
@@ -46,9 +54,13 @@ class ConsoleDebugger final : public kx::Debugger {
     if (trace_) line("onLeave");
   }
   void onEnd(const char* text) override { line(std::string("onEnd: ") + text); }
-  void onError(const char* text) override { line(std::string("onError: ") + text); }
+  void onError(const char* text) override {
+    errorShown_ = true;
+    line(std::string("onError: ") + text);
+  }
   void onLog(const char* text) override { line(std::string("onLog: ") + text); }
   int32_t query() override { return 0; }
+  bool errorShown() const { return errorShown_; }
 
  private:
   static void line(const std::string& s) {
@@ -56,6 +68,7 @@ class ConsoleDebugger final : public kx::Debugger {
     std::fflush(stderr);
   }
   bool trace_;
+  bool errorShown_ = false;
 };
 
 void usage() {
@@ -66,6 +79,7 @@ void usage() {
       "  --topmost           the window stays on top\n"
       "  --trace             report statements, entries and leaves\n"
       "  --symbols           list the runtime's symbols\n"
+      "  --cd-device PATH    play CD audio from a drive or a CUE sheet image\n"
       "  --virtual-time      time moves only while the program waits: same run every time\n"
       "  --frames N          end after the Nth presented frame, as if the window closed\n"
       "  --screenshot LIST   save frames such as 1,30,100-110 as frame-NNNNNN.png\n"
@@ -227,19 +241,53 @@ void listSymbols(kx::Runtime& runtime) {
   for (auto& [link, text] : byLink) std::printf("%s %s\n", link.c_str(), text.c_str());
 }
 
-// Turns the process signals into the Runtime's asynchronous operations.
+// Ends the process at once by sig, with the status a shell reports for it.
+[[noreturn]] void dieBy(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  raise(sig);  // pending while blocked: delivered, and fatal, once unblocked
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  _exit(128 + sig);  // not reached
+}
+
+// Turns the process signals into the Runtime's asynchronous operations. SIGINT and SIGTERM set
+// the program's ended flag; a program that never waits does not see it, so a second one, or
+// the grace period passing, ends the process.
 void* signalThread(void* p) {
   auto* set = static_cast<sigset_t*>(p);
   kx::Runtime* runtime = runtimeGetRuntime();
+  constexpr time_t kGraceSeconds = 3;
+  int ending = 0;  // the first ending signal, once one came
+  timespec deadline{};
   while (true) {
     int sig = 0;
-    if (sigwait(set, &sig) != 0) continue;
-    if (sig == SIGINT || sig == SIGTERM)
+    if (ending) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+      if (left.tv_nsec < 0) left.tv_sec -= 1, left.tv_nsec += 1000000000;
+      if (left.tv_sec < 0) dieBy(ending);
+      sig = sigtimedwait(set, nullptr, &left);
+      if (sig < 0) {
+        if (errno == EAGAIN) dieBy(ending);
+        continue;
+      }
+    } else if (sigwait(set, &sig) != 0) {
+      continue;
+    }
+    if (sig == SIGINT || sig == SIGTERM) {
+      if (ending) dieBy(sig);
+      ending = sig;
+      clock_gettime(CLOCK_MONOTONIC, &deadline);
+      deadline.tv_sec += kGraceSeconds;
       runtime->asyncEnd();
-    else if (sig == SIGUSR1)
+    } else if (sig == SIGUSR1) {
       runtime->asyncStop();
-    else if (sig == SIGUSR2)
+    } else if (sig == SIGUSR2) {
       runtime->asyncRun();
+    }
   }
   return nullptr;
 }
@@ -294,6 +342,8 @@ int main(int argc, char** argv) {
       if (!value(replayFile)) return usage(), 255;
     } else if (a == "--input") {
       if (!value(inputFile)) return usage(), 255;
+    } else if (a == "--cd-device" && i + 1 < argc) {
+      kx::platform::AudioKit::setCdDevice(argv[++i]);
     } else if (a == "--help" || a == "-h") {
       return usage(), 0;
     } else if (!a.empty() && a[0] == '-') {
@@ -438,5 +488,8 @@ int main(int argc, char** argv) {
                  result.startCause ? result.startCause : "unknown cause");
     return 1;
   }
+  // An error after the Debugger had its one report (a fault while the libraries stopped) reached
+  // nobody: name it here.
+  if (result.error && !debugger.errorShown()) std::fprintf(stderr, "kxrun: %s\n", result.error);
   return result.error || shotFailed ? 1 : 0;
 }

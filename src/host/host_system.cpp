@@ -69,8 +69,21 @@ void HostSystem::install() {
   setSystemCommands(&linkSystemCommands);
 }
 
+namespace {
+
+// The timers' clock: the run's process clock, so that timers tick in virtual time, and their
+// ticks are counted from clock reads that a recording keeps and a replay gives back.
+class RunClock final : public ClockSource {
+ public:
+  Time now() override { return platform::clock().now(); }
+  bool sleepUntil(Time deadline) override { return platform::clock().sleepUntil(deadline); }
+  void wake() override { platform::clock().wake(); }
+};
+
+}  // namespace
+
 HostSystem::HostSystem(void* instance, std::unique_ptr<platform::Window> window)
-    : instance_(instance), window_(std::move(window)) {}
+    : instance_(instance), window_(std::move(window)), timers_(std::make_unique<RunClock>()) {}
 
 HostSystem::~HostSystem() = default;
 

@@ -77,6 +77,23 @@ TEST_F(Runs, FramesEndTheRunQuietlyAndWatchLinesRepeat) {
   EXPECT_EQ(a.out, b.out);
 }
 
+TEST_F(Runs, ATimerAndTheDisplayInterleaveAtTheirNominalRates) {
+  const std::vector<std::string> args = {"--virtual-time", "--frames", "181", "--watch",
+                                         "frames,ticks,time"};
+  kxtest::ProcessResult a = kxrun(args, "runs_timer");
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::vector<std::string> got = lines(a.out);
+  ASSERT_EQ(got.size(), 181u);
+  // The watch line follows each Flip, before the loop counts it: every virtual second holds
+  // 60 frames of the 60 Hz display and 30 ticks of the 30 Hz timer (a period of 33 ms).
+  EXPECT_EQ(got[2], "frame 3 frames=2 ticks=1 time=33");
+  EXPECT_EQ(got[60], "frame 61 frames=60 ticks=30 time=1000");
+  EXPECT_EQ(got[120], "frame 121 frames=120 ticks=60 time=2000");
+  EXPECT_EQ(got[180], "frame 181 frames=180 ticks=90 time=3000");
+  kxtest::ProcessResult b = kxrun(args, "runs_timer");
+  EXPECT_EQ(a.out, b.out);
+}
+
 TEST_F(Runs, ScreenshotsShowWhatWasDrawnAndRepeatByteForByte) {
   for (const char* sub : {"a", "b"}) {
     fs::create_directories(dir_ / sub);
