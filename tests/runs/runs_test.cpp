@@ -94,6 +94,41 @@ TEST_F(Runs, ATimerAndTheDisplayInterleaveAtTheirNominalRates) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// A 16-bit mono PCM WAV file of the given length at 44,100 Hz: a quiet square wave.
+void writeWav(const std::string& p, int frames) {
+  std::string d;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) d.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  d += "RIFF";
+  put(36 + frames * 2, 4);
+  d += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);      // PCM
+  put(1, 2);      // mono
+  put(44100, 4);  // frames a second
+  put(88200, 4);  // bytes a second
+  put(2, 2);      // bytes a frame
+  put(16, 2);     // bits a sample
+  d += "data";
+  put(frames * 2, 4);
+  for (int i = 0; i < frames; ++i) put((i / 50) % 2 ? 3000 : static_cast<uint16_t>(-3000), 2);
+  std::ofstream(p, std::ios::binary) << d;
+}
+
+TEST_F(Runs, AHalfSecondSoundPlaysForHalfASecondOfVirtualTime) {
+  writeWav(path("half.wav"), 22050);
+  std::vector<std::string> argv = {"/usr/bin/env",   "-C",
+                                   dir_.string(),    std::string(KX_BIN_DIR) + "/kxrun",
+                                   "--virtual-time", kxtest::modulePath("runs_sound")};
+  for (int run = 0; run < 2; ++run) {
+    kxtest::ProcessResult r = kxtest::runProcess(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Polled every 10 ms: the first poll at or after 500 ms finds it ended.
+    EXPECT_NE(r.err.find("onLog: played 500\n"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Runs, ScreenshotsShowWhatWasDrawnAndRepeatByteForByte) {
   for (const char* sub : {"a", "b"}) {
     fs::create_directories(dir_ / sub);
