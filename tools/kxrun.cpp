@@ -1,18 +1,20 @@
 // kxrun: a development host. Links a module image file against the runtime and runs it with a
-// console Debugger that prints every report to standard error as one line.
-//   kxrun [--debug] [--topmost] [--trace] [--symbols] [--cd-device PATH] MODULE.kxm
+// console Debugger that prints every report to standard error as one line. For testing games it
+// runs in virtual time, ends after a number of frames, saves frames as PNG files, prints module
+// globals after every frame, and records a run or replays one (see usage()).
 // --cd-device plays CD audio from PATH, a drive or a CUE sheet image, instead of the default
 // drive.
-// Exit status: 0 after a normal end or End, 1 after a runtime error or a failed start, 255 when
-// the module cannot be read or linked. SIGINT/SIGTERM end the program at its next wait; a
-// second one, or 3 seconds without an end, ends the process at once by that signal. SIGUSR1
-// pauses the program and SIGUSR2 resumes it.
+// Exit status: 0 after a normal end or End, 1 after a runtime error, a failed start or a replay
+// that could not go on, 255 when the module cannot be read or linked or an option is wrong.
+// SIGINT/SIGTERM end the program at its next wait; a second one, or 3 seconds without an end,
+// ends the process at once by that signal. SIGUSR1 pauses the program and SIGUSR2 resumes it.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,7 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "host/host_system.h"
+#include "input_script.h"
+#include "language/objects.h"
 #include "platform/audio/audio_kit.h"
+#include "platform/images/png_writer.h"
+#include "platform/input/input_platform.h"
+#include "platform/system/clock.h"
+#include "platform/system/outside_world.h"
+#include "platform/video/window.h"
 #include "runtime/descriptor.h"
 #include "runtime/linker.h"
 #include "runtime/runtime.h"
@@ -62,9 +72,167 @@ class ConsoleDebugger final : public kx::Debugger {
 };
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: kxrun [--debug] [--topmost] [--trace] [--symbols] [--cd-device PATH] "
-               "MODULE.kxm\n");
+  std::fprintf(
+      stderr,
+      "usage: kxrun [options] MODULE.kxm\n"
+      "  --debug             debug mode (handle checks, windowed Graphics 0)\n"
+      "  --topmost           the window stays on top\n"
+      "  --trace             report statements, entries and leaves\n"
+      "  --symbols           list the runtime's symbols\n"
+      "  --cd-device PATH    play CD audio from a drive or a CUE sheet image\n"
+      "  --virtual-time      time moves only while the program waits: same run every time\n"
+      "  --frames N          end after the Nth presented frame, as if the window closed\n"
+      "  --screenshot LIST   save frames such as 1,30,100-110 as frame-NNNNNN.png\n"
+      "  --shots DIR         where --screenshot saves (default: current folder)\n"
+      "  --watch LIST        after every frame print 'frame N NAME=VALUE ...' for module\n"
+      "                      globals _vNAME (32-bit integers) and #TYPE (live objects of\n"
+      "                      type _tTYPE)\n"
+      "  --record FILE       record everything the run reads from outside\n"
+      "  --replay FILE       replay a recording at full speed\n"
+      "  --replay-pace       replay at the recorded pace\n");
+}
+
+// Frame numbers such as 1,30,100-110.
+bool parseFrameList(const std::string& text, std::vector<std::pair<uint64_t, uint64_t>>& out) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    size_t dash = item.find('-');
+    auto number = [](const std::string& t, uint64_t& v) {
+      if (t.empty() || t.size() > 12 || t.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      v = std::stoull(t);
+      return v > 0;
+    };
+    uint64_t a = 0, b = 0;
+    if (dash == std::string::npos) {
+      if (!number(item, a)) return false;
+      b = a;
+    } else if (!number(item.substr(0, dash), a) || !number(item.substr(dash + 1), b) || b < a) {
+      return false;
+    }
+    out.emplace_back(a, b);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return !out.empty();
+}
+
+// One watched value: a module global read as a 32-bit integer, or the live objects of a type.
+struct Watch {
+  std::string name;
+  const int32_t* global = nullptr;
+  const kx::TypeDesc* type = nullptr;
+};
+
+int32_t liveObjects(const kx::TypeDesc* type) {
+  int32_t n = 0;
+  for (const kx::ObjRecord* r = type->used.next.get(); r && !r->isHead(); r = r->next.get())
+    if (r->live()) ++n;
+  return n;
+}
+
+// Resolves every watched name in the linked module; false with the first unknown one.
+bool resolveWatches(const std::string& list, const kx::LinkedModule& m, std::vector<Watch>& out,
+                    std::string& unknown) {
+  size_t at = 0;
+  while (true) {
+    size_t comma = list.find(',', at);
+    std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    Watch w;
+    w.name = name;
+    bool isType = !name.empty() && name[0] == '#';
+    std::string symbol = isType ? "_t" + name.substr(1) : "_v" + name;
+    auto it = m.symbols.find(symbol);
+    if (name.empty() || name == "#" || it == m.symbols.end()) {
+      unknown = name;
+      return false;
+    }
+    if (isType) {
+      if (it->second + sizeof(kx::TypeDesc) > m.codeSize) {
+        unknown = name;
+        return false;
+      }
+      w.type = reinterpret_cast<const kx::TypeDesc*>(m.code + it->second);
+    } else {
+      if (it->second + 4 > m.codeSize) {
+        unknown = name;
+        return false;
+      }
+      w.global = reinterpret_cast<const int32_t*>(m.code + it->second);
+    }
+    out.push_back(w);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
+
+// Posts the scripted events that have fallen due, at the start of each pump, through the window's
+// own event queue: keys as the SDL scancodes the input layer maps back to the same key codes,
+// mouse positions from canvas to window pixels through the display's placement of the canvas.
+class ScriptPlayer {
+ public:
+  explicit ScriptPlayer(std::vector<kxrun::ScriptEvent> events) : events_(std::move(events)) {}
+  bool empty() const { return events_.empty(); }
+
+  void pump() {
+    if (next_ >= events_.size()) return;
+    const auto now = kx::platform::untapedNow();
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+    }
+    const int64_t elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    while (next_ < events_.size() && events_[next_].time <= elapsedMs) post(events_[next_++]);
+  }
+
+ private:
+  static void post(const kxrun::ScriptEvent& e) {
+    using K = kxrun::ScriptEvent::Kind;
+    switch (e.kind) {
+      case K::KeyDown:
+      case K::KeyUp:
+        kx::platform::postKey(kx::platform::input::scancodeForKeyCode(e.a), e.kind == K::KeyDown);
+        break;
+      case K::MouseMove: {
+        kx::CanvasPlacement p;
+        int x = e.a, y = e.b;
+        if (kx::host().canvasPlacement(p) && p.canvasWidth > 0 && p.canvasHeight > 0) {
+          // The client pixel whose canvas pixel is (x, y): the first one at or after it.
+          x = p.x +
+              static_cast<int>((static_cast<int64_t>(x) * p.w + p.canvasWidth - 1) / p.canvasWidth);
+          y = p.y + static_cast<int>((static_cast<int64_t>(y) * p.h + p.canvasHeight - 1) /
+                                     p.canvasHeight);
+        }
+        kx::platform::postMouseMove(x, y);
+        break;
+      }
+      case K::MouseDown:
+      case K::MouseUp:
+        kx::platform::postMouseButton(e.a, e.kind == K::MouseDown);
+        break;
+      case K::Close:
+        kx::platform::postCloseRequest();
+        break;
+      case K::JoyAxis:
+      case K::JoyDown:
+      case K::JoyUp:
+        break;  // refused when the script is read
+    }
+  }
+
+  std::vector<kxrun::ScriptEvent> events_;
+  size_t next_ = 0;
+  bool started_ = false;
+  kx::platform::ClockSource::Time start_{};
+};
+
+std::string frameFile(const std::string& dir, uint64_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frame));
+  return dir.empty() ? name : dir + "/" + name;
 }
 
 void listSymbols(kx::Runtime& runtime) {
@@ -128,27 +296,97 @@ void* signalThread(void* p) {
 
 int main(int argc, char** argv) {
   bool debug = false, topmost = false, trace = false, symbols = false;
-  std::string module;
+  bool virtualTime = false, replayPace = false;
+  uint64_t frames = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> shots;
+  std::string module, shotDir, watchList, recordFile, replayFile, inputFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--debug")
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--debug") {
       debug = true;
-    else if (a == "--topmost")
+    } else if (a == "--topmost") {
       topmost = true;
-    else if (a == "--trace")
+    } else if (a == "--trace") {
       trace = true;
-    else if (a == "--symbols")
+    } else if (a == "--symbols") {
       symbols = true;
-    else if (a == "--cd-device" && i + 1 < argc)
+    } else if (a == "--virtual-time") {
+      virtualTime = true;
+    } else if (a == "--replay-pace") {
+      replayPace = true;
+    } else if (a == "--frames") {
+      if (!value(v) || v.empty() || v.size() > 12 ||
+          v.find_first_not_of("0123456789") != std::string::npos ||
+          (frames = std::stoull(v)) == 0) {
+        std::fprintf(stderr, "kxrun: --frames needs a frame count of 1 or more\n");
+        return 255;
+      }
+    } else if (a == "--screenshot") {
+      if (!value(v) || !parseFrameList(v, shots)) {
+        std::fprintf(stderr, "kxrun: --screenshot needs frame numbers such as 1,30,100-110\n");
+        return 255;
+      }
+    } else if (a == "--shots") {
+      if (!value(shotDir)) return usage(), 255;
+    } else if (a == "--watch") {
+      if (!value(watchList)) return usage(), 255;
+    } else if (a == "--record") {
+      if (!value(recordFile)) return usage(), 255;
+    } else if (a == "--replay") {
+      if (!value(replayFile)) return usage(), 255;
+    } else if (a == "--input") {
+      if (!value(inputFile)) return usage(), 255;
+    } else if (a == "--cd-device" && i + 1 < argc) {
       kx::platform::AudioKit::setCdDevice(argv[++i]);
-    else if (a == "--help" || a == "-h")
+    } else if (a == "--help" || a == "-h") {
       return usage(), 0;
-    else if (!a.empty() && a[0] == '-')
+    } else if (!a.empty() && a[0] == '-') {
       return usage(), 255;
-    else if (module.empty())
+    } else if (module.empty()) {
       module = a;
-    else
+    } else {
       return usage(), 255;
+    }
+  }
+  if (!recordFile.empty() && !replayFile.empty()) {
+    std::fprintf(stderr, "kxrun: --record and --replay cannot go together\n");
+    return 255;
+  }
+  if (!inputFile.empty() && !replayFile.empty()) {
+    std::fprintf(stderr, "kxrun: --input cannot go with --replay: a replay's input is recorded\n");
+    return 255;
+  }
+  std::vector<kxrun::ScriptEvent> script;
+  if (!inputFile.empty()) {
+    std::ifstream in(inputFile, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "kxrun: cannot read %s: %s\n", inputFile.c_str(), std::strerror(errno));
+      return 255;
+    }
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    if (!kxrun::parseInputScript(inputFile, text, script, error)) {
+      std::fprintf(stderr, "kxrun: %s\n", error.c_str());
+      return 255;
+    }
+    for (const kxrun::ScriptEvent& e : script) {
+      using K = kxrun::ScriptEvent::Kind;
+      if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp) {
+        std::fprintf(stderr, "kxrun: %s:%d: scripted joystick events are not available yet\n",
+                     inputFile.c_str(), e.line);
+        return 255;
+      }
+    }
+  }
+  if (replayPace && replayFile.empty()) {
+    std::fprintf(stderr, "kxrun: --replay-pace needs --replay\n");
+    return 255;
   }
   kx::Runtime* runtime = runtimeGetRuntime();
   if (symbols) {
@@ -178,10 +416,73 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxrun: %s\n", linked.error.c_str());
     return 255;
   }
+  std::vector<Watch> watches;
+  if (!watchList.empty()) {
+    std::string unknown;
+    if (!resolveWatches(watchList, linked.module, watches, unknown)) {
+      std::fprintf(stderr, "kxrun: --watch: the module defines no %s%s\n",
+                   unknown.empty() || unknown[0] != '#' ? "global " : "type ",
+                   unknown.empty() ? "(empty name)" : unknown.c_str());
+      return 255;
+    }
+  }
+
+  // The clock first, then the recording or replay around it.
+  const uint64_t hash = kx::platform::moduleHash(image);
+  std::string error;
+  if (virtualTime) kx::platform::installClock(std::make_unique<kx::platform::VirtualClock>());
+  if (!recordFile.empty() && !kx::platform::startRecording(recordFile, hash, virtualTime, error)) {
+    std::fprintf(stderr, "kxrun: --record: %s\n", error.c_str());
+    return 255;
+  }
+  if (!replayFile.empty() && !kx::platform::startReplay(replayFile, hash, replayPace, error)) {
+    std::fprintf(stderr, "kxrun: cannot replay %s: %s\n", replayFile.c_str(), error.c_str());
+    return 1;
+  }
+
+  bool shotFailed = false;
+  kx::HostSystem::setFrameObserver([&](uint64_t n, const kx::platform::Surface& shown) {
+    for (auto [from, to] : shots) {
+      if (n < from || n > to) continue;
+      std::string cause;
+      if (!kx::platform::writePng(frameFile(shotDir, n), shown, cause) && !shotFailed) {
+        std::fprintf(stderr, "kxrun: --screenshot: %s\n", cause.c_str());
+        shotFailed = true;
+      }
+      break;
+    }
+    if (!watches.empty()) {
+      std::string line = "frame " + std::to_string(n);
+      for (const Watch& w : watches)
+        line += " " + w.name + "=" + std::to_string(w.global ? *w.global : liveObjects(w.type));
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    }
+    if (frames != 0 && n == frames) {
+      kx::host().requestClose();
+      // A replay takes its events from the recording, so the close request is also given
+      // straight to the run.
+      if (kx::platform::replaying()) runtimeGetRuntime()->asyncEnd();
+    }
+  });
+
+  ScriptPlayer player(std::move(script));
+  if (!player.empty()) kx::HostSystem::setPumpHook([&player] { player.pump(); });
+
   ConsoleDebugger debugger(trace);
   kx::RunResult result =
       runtime->execute(linked.module.entry(), &debugger, debug ? 1 : 0, topmost ? 1 : 0);
   runtime->shutdown();
+  std::string why;
+  const bool replayFailed = kx::platform::outsideFailed(why);
+  if (!kx::platform::finishOutsideWorld(error)) {
+    std::fprintf(stderr, "kxrun: --record: %s\n", error.c_str());
+    return 1;
+  }
+  if (replayFailed) {
+    std::fprintf(stderr, "kxrun: replay of %s stopped: %s\n", replayFile.c_str(), why.c_str());
+    return 1;
+  }
   if (result.startFailed) {
     std::fprintf(stderr, "kxrun: %s: %s\n", result.error,
                  result.startCause ? result.startCause : "unknown cause");
@@ -190,5 +491,5 @@ int main(int argc, char** argv) {
   // An error after the Debugger had its one report (a fault while the libraries stopped) reached
   // nobody: name it here.
   if (result.error && !debugger.errorShown()) std::fprintf(stderr, "kxrun: %s\n", result.error);
-  return result.error ? 1 : 0;
+  return result.error || shotFailed ? 1 : 0;
 }

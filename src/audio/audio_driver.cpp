@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/system/outside_world.h"
 #include "runtime/low_arena.h"
 
 namespace kx {
@@ -11,6 +12,8 @@ namespace kx {
 std::unique_ptr<HostDevice> AudioDriver::open(HostSystem& host, std::string& cause) {
   auto kit = std::make_unique<platform::AudioKit>();
   std::string why;
+  // A run on a clock of its own mixes in that clock's time, into no device.
+  if (!platform::clock().realTime()) kit->selectOutput(platform::AudioOutput::Driven);
   if (!kit->initialise(kRate, kVoices, why)) {
     std::fprintf(stderr, "kestrix: no sound output (%s); sounds play silently\n", why.c_str());
     kit->selectOutput(platform::AudioOutput::Silent);
@@ -20,7 +23,7 @@ std::unique_ptr<HostDevice> AudioDriver::open(HostSystem& host, std::string& cau
 }
 
 AudioDriver::AudioDriver(HostSystem& host, std::unique_ptr<platform::AudioKit> kit)
-    : host_(host), kit_(std::move(kit)) {
+    : host_(host), kit_(std::move(kit)), mixStart_(platform::untapedNow()) {
   cd_ = lowNew<CDChannel>(*kit_);
   adopt(cd_);
 }
@@ -71,7 +74,25 @@ SoundChannel* AudioDriver::play_sound(Sound& sound) {
   return play_sample(sound.sample);
 }
 
+void AudioDriver::advance() {
+  if (kit_->output() != platform::AudioOutput::Driven || !kit_->initialised()) return;
+  // The clock is read outside the recording: the mix follows the run's time, it is not a value
+  // the program reads.
+  const int64_t elapsed = (platform::untapedNow() - mixStart_).count();
+  if (elapsed <= 0) return;
+  const uint64_t due = static_cast<uint64_t>(elapsed / 1'000'000'000) * kRate +
+                       static_cast<uint64_t>(elapsed % 1'000'000'000) * kRate / 1'000'000'000;
+  constexpr int kChunk = 4096;
+  scratch_.resize(kChunk * 2);
+  for (uint64_t done = kit_->framesRendered(); done < due;) {
+    const int n = static_cast<int>(std::min<uint64_t>(kChunk, due - done));
+    if (!kit_->render(scratch_.data(), n)) return;
+    done += static_cast<uint64_t>(n);
+  }
+}
+
 SoundChannel* AudioDriver::play_sample(platform::AudioSample* sample) {
+  advance();
   const platform::VoiceHandle voice = kit_->playSample(sample);
   if (voice < 0) return nullptr;
   SoundChannel* chosen = nullptr;

@@ -3,6 +3,7 @@
 // recycles; closing it destroys them all and closes the kit.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -62,6 +63,11 @@ class AudioDriver final : public HostDevice {
   size_t soundCount() const { return sounds_.size(); }
   size_t channelCount() const { return channels_.size(); }
 
+  // With the driven output (a clock that is not the machine's: virtual time, a replay) mixes
+  // up to the run's present time, so voices start and end when the clock says; nothing on the
+  // other outputs, which play in real time.
+  void advance();
+
  private:
   void adopt(Channel* channel);  // appends to the channel list
 
@@ -73,6 +79,8 @@ class AudioDriver final : public HostDevice {
   std::vector<SoundChannel*> pool_;  // every SoundChannel, in creation order
   std::set<Sound*> sounds_;
   std::map<std::string, RestartableChannel*> music_;  // by the exact name given
+  std::chrono::nanoseconds mixStart_{};               // clock time of the mix's first frame
+  std::vector<int16_t> scratch_;                      // a driven mix is rendered here, unheard
 };
 
 }  // namespace kx

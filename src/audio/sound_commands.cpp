@@ -3,6 +3,7 @@
 // run; a channel handle that this driver did not make does nothing (ChannelPlaying gives 0).
 #include "audio/sound_library.h"
 #include "language/strings.h"
+#include "platform/system/outside_world.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
 
@@ -97,9 +98,14 @@ void cmdChannelPan(int32_t handle, float pan) {
   if (Channel* c = channel(handle)) c->set_pan(pan);
 }
 
+// The answer is a value from outside the program (the mixer's progress), so a recording keeps
+// it and a replay gives it back.
 int32_t cmdChannelPlaying(int32_t handle) {
   Channel* c = channel(handle);
-  return c && c->playing() ? 1 : 0;
+  if (!c) return 0;
+  if (AudioDriver* driver = activeAudioDriver()) driver->advance();
+  return static_cast<int32_t>(
+      platform::outsideValue(platform::Reading::Value, [c] { return c->playing() ? 1 : 0; }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "graphics/canvas.h"
 #include "graphics/display_driver.h"
 #include "graphics/graphics_device.h"
 #include "host/host_system.h"
@@ -174,7 +175,10 @@ void closeDisplay(HostSystem& host, GraphicsDevice* device) {
 
 void presentDisplay(HostSystem& host, bool vwait) {
   host.pump();
-  if (DisplayDevice* d = displayOf(host)) d->graphics()->flip(vwait);
+  if (DisplayDevice* d = displayOf(host)) {
+    d->graphics()->flip(vwait);
+    host.framePresented(d->graphics()->frontCanvas()->surface());
+  }
   host.pump();
 }
 

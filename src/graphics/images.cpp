@@ -104,7 +104,7 @@ int32_t cmdCopyImage(int32_t handle) {
 void checkFramesFit(std::vector<Canvas*>& made, int32_t count) {
   const Canvas& first = *made.front();
   const uint64_t frameBytes = uint64_t(uint32_t(first.width())) * uint32_t(first.height()) *
-                              uint32_t(graphicsDevice().format().depth / 8);
+                              uint32_t(first.surface().bytesPerPixel());
   if (sizeProduct(frameBytes, uint32_t(count)) <= memoryLimit()) return;
   freeFrames(made);
   runtimeError("Out of memory");

@@ -10,6 +10,7 @@
 #include "host/system_commands.h"
 #include "host/timer.h"
 #include "platform/system/clock.h"
+#include "platform/system/outside_world.h"
 #include "platform/system/process.h"
 #include "platform/system/system.h"
 #include "runtime/errors.h"
@@ -28,6 +29,8 @@ std::atomic<HostSystem*> gCurrent{nullptr};
 std::atomic<Debugger*> gDebugger{nullptr};
 
 DeviceMaker gMakers[kDeviceKinds];
+HostSystem::FrameObserver gFrameObserver;
+std::function<void()> gPumpHook;
 
 // Pause hands the display its backup before the input devices are released; resume acquires
 // the input devices before the display restores. Devices close audio, display, input first.
@@ -66,8 +69,21 @@ void HostSystem::install() {
   setSystemCommands(&linkSystemCommands);
 }
 
+namespace {
+
+// The timers' clock: the run's process clock, so that timers tick in virtual time, and their
+// ticks are counted from clock reads that a recording keeps and a replay gives back.
+class RunClock final : public ClockSource {
+ public:
+  Time now() override { return platform::clock().now(); }
+  bool sleepUntil(Time deadline) override { return platform::clock().sleepUntil(deadline); }
+  void wake() override { platform::clock().wake(); }
+};
+
+}  // namespace
+
 HostSystem::HostSystem(void* instance, std::unique_ptr<platform::Window> window)
-    : instance_(instance), window_(std::move(window)) {}
+    : instance_(instance), window_(std::move(window)), timers_(std::make_unique<RunClock>()) {}
 
 HostSystem::~HostSystem() = default;
 
@@ -123,11 +139,19 @@ void HostSystem::asyncEnd() {
 void HostSystem::pump() {
   ++pumps_;
   if (busy_) reportError("BUSY!");
+  std::string replayFailure;
+  if (platform::outsideFailed(replayFailure)) reportError(replayFailure.c_str());
+  if (gPumpHook) gPumpHook();
+  // Events are read through the outside world, so a recording holds them and a replay feeds
+  // them back in the same pumps.
   platform::Event e;
   while (true) {
     if (paused_ && !ended()) {
-      if (!platform::waitEvent(e, 100)) continue;
-    } else if (!platform::pollEvent(e)) {
+      if (!platform::outsideEvent(e,
+                                  [](platform::Event& ev) { return platform::waitEvent(ev, 100); }))
+        continue;
+    } else if (!platform::outsideEvent(
+                   e, [](platform::Event& ev) { return platform::pollEvent(ev); })) {
       return;
     }
     if (e.kind == platform::Event::Kind::User && e.code == kMsgPause) {
@@ -301,6 +325,23 @@ void HostSystem::delay(int32_t ms) {
     if (remaining <= 0) break;
     platform::sleepMs(std::min(remaining, 100));
   }
+}
+
+void HostSystem::setFrameObserver(FrameObserver observer) {
+  gFrameObserver = std::move(observer);
+}
+
+void HostSystem::setPumpHook(std::function<void()> hook) {
+  gPumpHook = std::move(hook);
+}
+
+void HostSystem::framePresented(const platform::Surface& frame) {
+  ++frames_;
+  if (gFrameObserver) gFrameObserver(frames_, frame);
+}
+
+void HostSystem::requestClose() {
+  platform::postCloseRequest();
 }
 
 void HostSystem::execFile(std::string_view commandLine) {

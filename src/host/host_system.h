@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -91,6 +92,19 @@ class HostSystem final : public ProgramHost {
   void restoreWindow();
   const std::vector<platform::DisplayInfo>& displayDrivers() const { return drivers_; }
 
+  // Presented frames. The display calls framePresented after every Flip with the frame as the
+  // player sees it (the front canvas); a development host can watch them (one observer for
+  // the process, called on the program's thread with the frame's number from 1).
+  using FrameObserver = std::function<void(uint64_t frame, const platform::Surface& shown)>;
+  static void setFrameObserver(FrameObserver observer);
+  void framePresented(const platform::Surface& frame);
+  uint64_t framesPresented() const { return frames_; }
+  // Called at the start of every pump, before the window's events are taken: a development
+  // host posts scripted input there (one hook for the process).
+  static void setPumpHook(std::function<void()> hook);
+  // Asks for the window to close as a player would, through the window's event queue.
+  void requestClose();
+
   // Number of pumps so far (diagnostics and tests).
   uint64_t pumpCount() const { return pumps_; }
 
@@ -111,6 +125,7 @@ class HostSystem final : public ProgramHost {
   DisplayState displayState_ = DisplayState::None;
   TimerService timers_;
   uint64_t pumps_ = 0;
+  uint64_t frames_ = 0;
   std::unique_ptr<HostDevice> devices_[kDeviceKinds];
   std::vector<platform::DisplayInfo> drivers_;
   struct SavedWindow {

@@ -2,6 +2,8 @@
 // locale.
 #include "text_math/date_time.h"
 
+#include "platform/system/clock.h"
+
 namespace kx::text {
 namespace {
 
@@ -11,9 +13,10 @@ std::string format(const std::tm& local, const char* pattern) {
   return std::string(buf, n);
 }
 
-// Only the program thread formats dates, so localtime's shared result is safe to copy.
+// Only the program thread formats dates, so localtime's shared result is safe to copy. The time
+// comes from the run's clock (the machine's, a virtual one, or a replayed recording).
 bool now(std::tm& out) {
-  std::time_t t = std::time(nullptr);
+  std::time_t t = static_cast<std::time_t>(platform::clock().wallSeconds());
   if (t == static_cast<std::time_t>(-1)) return false;
   const std::tm* local = std::localtime(&t);
   if (!local) return false;

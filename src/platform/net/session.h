@@ -119,7 +119,11 @@ class Session {
   virtual Stats stats() const = 0;
 };
 
-// A fresh session object, or null when the network cannot be used.
+// A fresh session object, or null when the network cannot be used. While a run is recorded
+// every answer of the session goes into the recording; while one is replayed the answers come
+// from it and no network is used (session_tape.cpp).
 std::unique_ptr<Session> createSession(const Settings& settings);
+// The session over the network itself.
+std::unique_ptr<Session> createLiveSession(const Settings& settings);
 
 }  // namespace kx::platform::net

@@ -1000,7 +1000,7 @@ Settings Settings::fromEnvironment() {
   return s;
 }
 
-std::unique_ptr<Session> createSession(const Settings& settings) {
+std::unique_ptr<Session> createLiveSession(const Settings& settings) {
   if (!enetReady()) return nullptr;
   return std::make_unique<EnetSession>(settings);
 }

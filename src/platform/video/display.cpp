@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/system/clock.h"
 #include "platform/video/sdl_window.h"
 
 namespace kx::platform {
@@ -138,7 +139,7 @@ Display::Display(std::unique_ptr<Impl> impl, Presentation how, int refreshRate, 
       how_(how),
       refreshRate_(refreshRate),
       vsync_(vsync),
-      epoch_(std::chrono::steady_clock::now()),
+      epoch_(clock().now()),
       period_(std::chrono::nanoseconds(1'000'000'000LL / refreshRate)) {}
 
 Display::~Display() = default;
@@ -164,8 +165,10 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   if (SDL_GetRendererInfo(impl->renderer, &info) == 0) {
     // Only an accelerated renderer's vsync follows a real vertical blank; a software
     // renderer's is an approximation, so it is paced on the clock grid instead.
+    // Under a clock that is not the machine's own (virtual time, a replay) vertical blanks
+    // come from that clock's grid.
     vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
-            (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+            (info.flags & SDL_RENDERER_ACCELERATED) != 0 && clock().realTime();
     if (!vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0)
       SDL_RenderSetVSync(impl->renderer, 0);
     impl->rendererName = info.name ? info.name : "";
@@ -380,10 +383,10 @@ void Display::present(const Surface& frame, bool vwait, int changedTop, int chan
     SDL_RenderPresent(d.renderer);
     // A renderer that claims vsync but returns early (no real vertical blank behind it, as on
     // a virtual screen) is paced on the clock instead.
-    auto now = std::chrono::steady_clock::now();
+    auto now = clock().now();
     if (now - lastSyncedPresent_ < period_ * 3 / 4) {
-      std::this_thread::sleep_until(lastSyncedPresent_ + period_);
-      now = std::chrono::steady_clock::now();
+      clock().sleepUntil(lastSyncedPresent_ + period_);
+      now = clock().now();
     }
     lastSyncedPresent_ = now;
   } else {
@@ -402,9 +405,13 @@ bool Display::readOutput(std::vector<uint32_t>& argb, int& width, int& height) c
 }
 
 void Display::waitUntilNextBoundary() {
-  auto now = std::chrono::steady_clock::now();
-  auto periods = (now - epoch_) / period_;
-  std::this_thread::sleep_until(epoch_ + (periods + 1) * period_);
+  // Boundary k lies at the first nanosecond at or after k / refreshRate seconds, so that the
+  // grid keeps the nominal rate exactly (60 boundaries a second at 60 Hz).
+  ClockSource& c = clock();
+  constexpr int64_t kSecond = 1'000'000'000;
+  const int64_t k = (c.now() - epoch_).count() * refreshRate_ / kSecond + 1;
+  const int64_t at = (k * kSecond + refreshRate_ - 1) / refreshRate_;
+  c.sleepUntil(epoch_ + std::chrono::nanoseconds(at));
 }
 
 void Display::waitVerticalBlank() {
@@ -412,7 +419,7 @@ void Display::waitVerticalBlank() {
 }
 
 double Display::refreshPhase() const {
-  auto since = std::chrono::steady_clock::now() - epoch_;
+  auto since = clock().now() - epoch_;
   auto into = since % period_;
   return static_cast<double>(into.count()) / static_cast<double>(period_.count());
 }

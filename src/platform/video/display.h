@@ -101,9 +101,10 @@ class Display {
   Presentation how_;
   int refreshRate_;
   bool vsync_;
-  std::chrono::steady_clock::time_point epoch_;
+  // Pacing runs on the process clock (platform/system/clock.h), virtual or real.
+  std::chrono::nanoseconds epoch_;
   std::chrono::nanoseconds period_;
-  std::chrono::steady_clock::time_point lastSyncedPresent_{};
+  std::chrono::nanoseconds lastSyncedPresent_{};
   uint64_t presents_ = 0;
   int filledW_ = 0, filledH_ = 0;  // the part of the canvas texture a whole frame filled
 };

@@ -81,5 +81,13 @@ bool pollEvent(Event& e);
 bool waitEvent(Event& e, int timeoutMs);
 // Posts a private message; safe from any thread while a window exists.
 void postUserEvent(int code);
+// Posts the window's close request, as if the user had closed it.
+void postCloseRequest();
+// Posts input to the window as if the user gave it (scripted input): a key by its SDL
+// scancode, the pointer moved to client pixel (x, y), a mouse button (1 left, 2 right, 3
+// middle) pressed or released where the pointer last was.
+void postKey(int scancode, bool down);
+void postMouseMove(int x, int y);
+void postMouseButton(int button, bool down);
 
 }  // namespace kx::platform

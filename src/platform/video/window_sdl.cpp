@@ -192,3 +192,62 @@ void postUserEvent(int code) {
 }
 
 }  // namespace kx::platform
+
+namespace kx::platform {
+
+void postCloseRequest() {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = SDL_QUIT;
+  SDL_PushEvent(&s);
+}
+
+namespace {
+int gPointerX = 0, gPointerY = 0;
+uint32_t gButtons = 0;
+
+uint32_t buttonMask(int button) {
+  return button == 1 ? SDL_BUTTON_LMASK : button == 2 ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
+}
+}  // namespace
+
+void postKey(int scancode, bool down) {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  s.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  s.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  s.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+  SDL_PushEvent(&s);
+}
+
+void postMouseMove(int x, int y) {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = SDL_MOUSEMOTION;
+  s.motion.x = x;
+  s.motion.y = y;
+  s.motion.xrel = x - gPointerX;
+  s.motion.yrel = y - gPointerY;
+  s.motion.state = gButtons;
+  gPointerX = x;
+  gPointerY = y;
+  SDL_PushEvent(&s);
+}
+
+void postMouseButton(int button, bool down) {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  s.button.button = static_cast<Uint8>(button == 1   ? SDL_BUTTON_LEFT
+                                       : button == 2 ? SDL_BUTTON_RIGHT
+                                                     : SDL_BUTTON_MIDDLE);
+  s.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  s.button.clicks = 1;
+  s.button.x = gPointerX;
+  s.button.y = gPointerY;
+  gButtons = down ? gButtons | buttonMask(button) : gButtons & ~buttonMask(button);
+  SDL_PushEvent(&s);
+}
+
+}  // namespace kx::platform

@@ -1,0 +1,31 @@
+// Scripted input for kxrun: a text file of timed events (keys, mouse, joystick, the window's
+// close request), one a line, '#' starting a comment:
+//   TIME key-down CODE | key-up CODE          CODE: a key code 1..255 as KeyDown takes it
+//   TIME mouse-move X Y                       canvas pixels
+//   TIME mouse-down BUTTON | mouse-up BUTTON  1 left, 2 right, 3 middle
+//   TIME joy-axis PORT AXIS VALUE             PORT 0..15, AXIS 0 x 1 y 2 z, VALUE -1..1
+//   TIME joy-down PORT BUTTON | joy-up PORT BUTTON   BUTTON 1..32
+//   TIME close
+// TIME: milliseconds since the program's start, never less than the line before.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kxrun {
+
+struct ScriptEvent {
+  enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, JoyAxis, JoyDown, JoyUp, Close };
+  int64_t time = 0;
+  Kind kind = Kind::Close;
+  int a = 0, b = 0;  // code; x, y; button; port, axis or button
+  float value = 0;   // joystick axis
+  int line = 0;      // where it stands in the file
+};
+
+// Parses the script; false with "FILE:LINE: what is wrong" in error.
+bool parseInputScript(const std::string& fileName, const std::string& text,
+                      std::vector<ScriptEvent>& out, std::string& error);
+
+}  // namespace kxrun
