@@ -10,6 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_state.h"
+#include "graphics/key_repeat.h"
 #include "graphics/text_commands.h"
 #include "host/host_system.h"
 #include "input/input_driver.h"
@@ -136,9 +137,7 @@ enum EditKey {
   kKeyLeft = 31,
 };
 
-constexpr uint32_t kBlinkMs = 320;        // caret shown, then hidden, for this long each
-constexpr uint32_t kRepeatDelayMs = 280;  // a held key repeats after this long
-constexpr uint32_t kRepeatMs = 40;        // and then this often
+constexpr uint32_t kBlinkMs = 320;  // caret shown, then hidden, for this long each
 constexpr int32_t kPollMs = 20;
 
 // One Input: the line being edited on the console line canvas, with its blinking caret and the
@@ -245,18 +244,15 @@ class LineEditor {
       if (keyboard) {
         const int key = keyboard->next();
         if (const int c = key ? input->translate(key) : 0) {
-          held_ = key;
-          heldTime_ = h.milliSecs();
-          heldDelay_ = kRepeatDelayMs;
+          repeat_.press(key, h.milliSecs());
           return c;
         }
-        if (held_) {
-          if (!keyboard->keyDown(held_)) {
-            held_ = 0;
-          } else if (h.milliSecs() - heldTime_ > heldDelay_) {
-            if (const int c = input->translate(held_)) {
-              heldTime_ += heldDelay_;
-              heldDelay_ = kRepeatMs;
+        if (repeat_.held()) {
+          if (!keyboard->keyDown(repeat_.held())) {
+            repeat_.forget();
+          } else if (repeat_.due(h.milliSecs())) {
+            if (const int c = input->translate(repeat_.held())) {
+              repeat_.repeated();
               return c;
             }
           }
@@ -276,9 +272,7 @@ class LineEditor {
   size_t pos_ = 0;
   int32_t caretX_ = 0;
   int caretW_ = 0;
-  int held_ = 0;  // the key held for repeat, 0 for none
-  uint32_t heldTime_ = 0;
-  uint32_t heldDelay_ = 0;
+  KeyRepeat repeat_;  // lives for the whole Input
 };
 
 Str cmdInput(Str prompt) {

@@ -18,6 +18,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_library.h"
 #include "graphics/graphics_state.h"
+#include "graphics/key_repeat.h"
 #include "host/host_system.h"
 #include "input/input_library.h"
 #include "language/core_library.h"
@@ -276,6 +277,104 @@ TEST_F(ConsoleInput, TheCaretBlinksBetweenAnInverseBlockAndThePlainCharacter) {
   EXPECT_TRUE(w->blockWithCharacter);
   EXPECT_TRUE(w->plainWithCharacter);
   EXPECT_EQ(w->wrong, 0);
+  host_->closeDevice(w);
+}
+
+TEST(KeyRepeat, AHeldKeyTypesAgainAfterMoreThan280MsThenEvery40Ms) {
+  for (uint32_t start : {1000u, 0xFFFFFF00u}) {  // the second press sees the clock wrap
+    KeyRepeat r;
+    EXPECT_FALSE(r.due(start));
+    r.press(30, start);
+    EXPECT_EQ(r.held(), 30);
+    EXPECT_FALSE(r.due(start + 280));
+    ASSERT_TRUE(r.due(start + 281));
+    r.repeated();
+    EXPECT_FALSE(r.due(start + 320));
+    ASSERT_TRUE(r.due(start + 321));
+    r.repeated();
+    // A late look catches up, one character per look, counted from when each was due.
+    const uint32_t late = start + 500;
+    int caughtUp = 0;
+    while (r.due(late)) {
+      r.repeated();
+      ++caughtUp;
+    }
+    EXPECT_EQ(caughtUp, 4) << start;  // due after 360, 400, 440 and 480 ms
+    // A new press starts the long delay again; a release forgets the key.
+    r.press(48, late);
+    EXPECT_FALSE(r.due(late + 100));
+    EXPECT_TRUE(r.due(late + 281));
+    r.forget();
+    EXPECT_EQ(r.held(), 0);
+    EXPECT_FALSE(r.due(late + 10000));
+  }
+}
+
+// Holds A down while Input waits and lets it go once the echo shows four of them.
+class RepeatWatch final : public HostDevice {
+ public:
+  RepeatWatch(Canvas& front, int cellW, int h, uint32_t ink)
+      : front_(front), cellW_(cellW), h_(h), ink_(ink) {}
+
+  void windowEvent(const platform::Event& e) override {
+    if (e.kind != platform::Event::Kind::Other || done) return;
+    int shown = 0;
+    while (cellHasInk(shown)) ++shown;
+    if (shown >= 2 && !firstRepeatAt) firstRepeatAt = host().milliSecs();
+    if (shown >= 4) {
+      fourthAt = host().milliSecs();
+      done = true;
+      push({{SDL_SCANCODE_A, Stroke::Release}, {SDL_SCANCODE_RETURN}});
+    }
+  }
+
+  uint32_t firstRepeatAt = 0;
+  uint32_t fourthAt = 0;
+  std::atomic<bool> done{false};
+
+ private:
+  bool cellHasInk(int cell) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = cell * cellW_; x < (cell + 1) * cellW_ && x < front_.width(); ++x)
+        if ((front_.format().toARGB(front_.surface().get(x, y)) & 0xFFFFFF) == ink_) return true;
+    return false;
+  }
+
+  Canvas& front_;
+  int cellW_, h_;
+  uint32_t ink_;
+};
+
+TEST_F(ConsoleInput, AKeyHeldDownRepeatsAfterItsDelay) {
+  call<void>("Color%red%green%blue", 255, 200, 0);
+  call<void>("Cls");
+  const Font& font = *graphicsState().font;
+  auto watch =
+      std::make_unique<RepeatWatch>(front(), font.charWidth('a'), font.height(), stored(0xFFC800));
+  RepeatWatch* w = watch.get();
+  ASSERT_NE(host_->installDevice(DeviceKind::Network, std::move(watch)), nullptr);
+  Uint32 tick = SDL_RegisterEvents(1);
+  if (tick == SDL_USEREVENT) tick = SDL_RegisterEvents(1);
+  ASSERT_NE(tick, static_cast<Uint32>(-1));
+  std::thread ticker([&] {
+    while (!w->done) {
+      SDL_Event e{};
+      e.type = tick;
+      SDL_PushEvent(&e);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const uint32_t pressed = host_->milliSecs();
+  push({{SDL_SCANCODE_A, Stroke::Press}});
+  const std::string text = input("");
+  w->done = true;
+  ticker.join();
+  // However late the release arrives, only A was typed, and the repeats came no sooner than
+  // their delays allow.
+  EXPECT_GE(text.size(), 4u);
+  EXPECT_EQ(text, std::string(text.size(), 'a'));
+  EXPECT_GT(w->firstRepeatAt - pressed, 280u);
+  EXPECT_GT(w->fourthAt - pressed, 280u + 2 * 40u);
   host_->closeDevice(w);
 }
 
