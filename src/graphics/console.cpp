@@ -2,6 +2,7 @@
 // line and scrolls the screen up when a line would pass the bottom (Write, Print, Locate), and
 // the Input line editor with its blinking caret and key repeat.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "graphics/canvas.h"
@@ -9,7 +10,11 @@
 #include "graphics/font.h"
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_state.h"
+#include "graphics/key_repeat.h"
 #include "graphics/text_commands.h"
+#include "host/host_system.h"
+#include "input/input_driver.h"
+#include "input/input_library.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
 
@@ -118,6 +123,189 @@ void cmdPrint(Str text) {
   console.end();
 }
 
+// Character codes the editor acts on, as the keyboard's translation gives them; 0 stands for
+// the program being told to end.
+enum EditKey {
+  kKeyNone = 0,
+  kKeyHome = 1,
+  kKeyEnd = 2,
+  kKeyDelete = 4,
+  kKeyBackspace = 8,
+  kKeyReturn = 13,
+  kKeyEscape = 27,
+  kKeyRight = 30,
+  kKeyLeft = 31,
+};
+
+constexpr uint32_t kBlinkMs = 320;  // caret shown, then hidden, for this long each
+constexpr int32_t kPollMs = 20;
+
+// One Input: the line being edited on the console line canvas, with its blinking caret and the
+// repeat of a held key. Keys come from the run's keyboard; without one nothing is typed and
+// only the end of the program ends the wait.
+class LineEditor {
+ public:
+  LineEditor(Canvas& front, Canvas& line, Font& font)
+      : front_(front), line_(line), font_(font), h_(font.height()) {}
+
+  std::string edit() {
+    startX_ = graphicsState().consoleX;
+    for (bool finished = false; !finished;) {
+      const int64_t caretX = startX_ + font_.stringWidth(std::string_view(text_).substr(0, pos_));
+      caretX_ = static_cast<int32_t>(std::clamp<int64_t>(caretX, INT32_MIN, INT32_MAX));
+      caretW_ = pos_ < text_.size() ? font_.charWidth(static_cast<uint8_t>(text_[pos_]))
+                                    : font_.charWidth('X');
+      finished = act(waitForKey());
+      redraw();
+    }
+    return text_;
+  }
+
+ private:
+  // Applies a key; true when it ends the editing.
+  bool act(int k) {
+    switch (k) {
+      case kKeyReturn:
+        return true;
+      case kKeyNone:
+        text_.clear();
+        pos_ = 0;
+        return true;
+      case kKeyEscape:
+        text_.clear();
+        pos_ = 0;
+        break;
+      case kKeyRight:
+        if (pos_ < text_.size()) ++pos_;
+        break;
+      case kKeyLeft:
+        if (pos_ > 0) --pos_;
+        break;
+      case kKeyBackspace:
+        if (pos_ > 0) text_.erase(--pos_, 1);
+        break;
+      case kKeyHome:
+        pos_ = 0;
+        break;
+      case kKeyEnd:
+        pos_ = text_.size();
+        break;
+      case kKeyDelete:
+        if (pos_ < text_.size()) text_.erase(pos_, 1);
+        break;
+      default:
+        // Only characters the font has a cell of its own for are taken.
+        if (font_.hasCell(k)) text_.insert(pos_++, 1, static_cast<char>(k));
+        break;
+    }
+    return false;
+  }
+
+  // The saved screen line with the text on it, copied onto the screen.
+  void redraw() {
+    const int w = front_.width();
+    const int32_t y = graphicsState().consoleY;
+    line_.blit(0, h_, line_, 0, 0, w, h_, true);
+    font_.drawText(line_, startX_, h_, text_);
+    front_.blit(0, y, line_, 0, h_, w, h_, true);
+  }
+
+  // Draws the caret for a blink phase: a reverse-video block in even phases, the plain line in
+  // odd ones, with the character under the caret on top.
+  void drawCaret(uint32_t phase) {
+    GraphicsState& st = graphicsState();
+    const int32_t y = st.consoleY;
+    if (phase % 2 == 0) {
+      front_.setColour(st.clsColour ^ 0xFFFFFF);
+      front_.rect(caretX_, y, caretW_, h_, true);
+      front_.setColour(st.clsColour);
+    } else {
+      front_.blit(caretX_, y, line_, caretX_, 0, caretW_, h_, true);
+      front_.setColour(st.colour);
+    }
+    if (pos_ < text_.size()) font_.drawText(front_, caretX_, y, text_.substr(pos_, 1));
+  }
+
+  // Waits for a character: a newly queued key that gives one, or the held key repeating.
+  // Gives 0 when the program is told to end.
+  int waitForKey() {
+    HostSystem& h = host();
+    if (h.ended()) return kKeyNone;
+    const uint32_t t0 = h.milliSecs();
+    uint32_t lastPhase = UINT32_MAX;
+    for (;;) {
+      const uint32_t phase = (h.milliSecs() - t0) / kBlinkMs;
+      if (phase != lastPhase) {
+        lastPhase = phase;
+        drawCaret(phase);
+      }
+      InputDriver* input = inputDriverIfAny();
+      KeyboardDevice* keyboard = input ? input->keyboard() : nullptr;
+      if (keyboard) {
+        const int key = keyboard->next();
+        if (const int c = key ? input->translate(key) : 0) {
+          repeat_.press(key, h.milliSecs());
+          return c;
+        }
+        if (repeat_.held()) {
+          if (!keyboard->keyDown(repeat_.held())) {
+            repeat_.forget();
+          } else if (repeat_.due(h.milliSecs())) {
+            if (const int c = input->translate(repeat_.held())) {
+              repeat_.repeated();
+              return c;
+            }
+          }
+        }
+      }
+      h.delay(kPollMs);
+      if (h.ended()) return kKeyNone;
+    }
+  }
+
+  Canvas& front_;
+  Canvas& line_;
+  Font& font_;
+  int h_;
+  int32_t startX_ = 0;
+  std::string text_;
+  size_t pos_ = 0;
+  int32_t caretX_ = 0;
+  int caretW_ = 0;
+  KeyRepeat repeat_;  // lives for the whole Input
+};
+
+Str cmdInput(Str prompt) {
+  const std::string promptText = takeString(prompt);
+  ConsoleSession console;
+  GraphicsState& st = graphicsState();
+  Canvas& front = console.front();
+  const int h = console.lineHeight();
+  // The line canvas keeps the screen line (top half) and the line being edited (bottom).
+  Canvas* line = st.consoleLine;
+  if (!line || line->width() < front.width() || line->height() < 2 * h) {
+    freeConsoleLine();
+    line = h > 0 ? st.device->createCanvas(front.width(), 2 * h) : nullptr;
+    st.consoleLine = line;
+  }
+  if (!line || !st.font) {
+    console.end();
+    return makeString("");
+  }
+  console.drawAtCursor(promptText);
+  st.consoleX = static_cast<int32_t>(
+      std::min<int64_t>(st.consoleX + st.font->stringWidth(promptText), INT32_MAX));
+  line->setFont(st.font);
+  line->setColour(st.colour);
+  line->blit(0, 0, front, 0, st.consoleY, front.width(), h, true);
+
+  const std::string text = LineEditor(front, *line, *st.font).edit();
+  st.consoleX = 0;
+  st.consoleY += h;
+  console.end();
+  return makeString(text);
+}
+
 void cmdLocate(int32_t x, int32_t y) {
   GraphicsState& st = graphicsState();
   if (!st.device) return;
@@ -131,6 +319,7 @@ void cmdLocate(int32_t x, int32_t y) {
 void linkConsoleCommands(const Register& reg) {
   reg("Write$string", KX_HANDLER(cmdWrite));
   reg("Print$string=\"\"", KX_HANDLER(cmdPrint));
+  reg("$Input$prompt=\"\"", KX_HANDLER(cmdInput));
   reg("Locate%x%y", KX_HANDLER(cmdLocate));
 }
 

@@ -22,3 +22,12 @@ if(XVFB_RUN AND IMAGEMAGICK_IMPORT)
             ${CMAKE_BINARY_DIR}/text-shots)
   set_tests_properties(graphics_text_screen_check PROPERTIES TIMEOUT 120)
 endif()
+
+# The console's Input fed through the input devices, directly and in running programs.
+kx_add_test(graphics_console_input_test ${CMAKE_CURRENT_LIST_DIR}/console_input_test.cpp)
+target_link_libraries(graphics_console_input_test PRIVATE PkgConfig::SDL2)
+foreach(n 1 2)
+  kx_module(console_input_${n} SOURCE ${CMAKE_CURRENT_LIST_DIR}/console_modules/console_input.c
+    FLAGS -DKX_CASE=${n})
+  add_dependencies(graphics_console_input_test console_input_${n}_kxm)
+endforeach()
