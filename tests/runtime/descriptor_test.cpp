@@ -181,6 +181,7 @@ TEST(Registry, GraphicsAndSystemTextsInTheirOrder) {
       "%ImageRectCollide%image%x%y%frame%rect_x%rect_y%rect_width%rect_height",
       "Write$string",
       "Print$string=\"\"",
+      "$Input$prompt=\"\"",
       "Locate%x%y"};
   const std::vector<std::string> system = {"End",
                                            "Stop",
