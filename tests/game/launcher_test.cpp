@@ -57,7 +57,8 @@ void writeGameFiles(const fs::path& root) {
 TEST(GorvelleProgram, HelpAndUnknownOptions) {
   auto help = runProcess({kGorvelle, "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--window"), std::string::npos);
+  for (const char* said : {"--window", "--integer-scale", "Alt+Enter"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
   EXPECT_NE(help.out.find("images/"), std::string::npos);
   auto bad = runProcess({kGorvelle, "--fullscreen-please"});
   EXPECT_EQ(bad.status, 2);

@@ -27,6 +27,7 @@ struct Event {
   };
   Kind kind = Kind::None;
   int code = 0;
+  bool alt = false;  // KeyDown, KeyUp: an Alt key is held
   int scancode = 0;
   bool repeat = false;
   int x = 0;
@@ -61,6 +62,7 @@ class Window {
   void clientSize(int& w, int& h) const;
   void setPosition(int x, int y);
   void position(int& x, int& y) const;
+  void centre(int displayIndex);  // centred on the display (0-based)
   void setResizable(bool on);
   bool resizable() const;
   // Desktop full screen on the given display (0-based), or back to a window; false if refused.
@@ -81,5 +83,9 @@ bool pollEvent(Event& e);
 bool waitEvent(Event& e, int timeoutMs);
 // Posts a private message; safe from any thread while a window exists.
 void postUserEvent(int code);
+
+// Alt+Enter (main or keypad Enter) pressed, not a repeat: the switch between full screen and
+// the window that every display answers.
+bool isFullScreenToggle(const Event& e);
 
 }  // namespace kx::platform
