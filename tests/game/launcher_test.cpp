@@ -121,12 +121,6 @@ TEST(GorvelleProgram, WithoutItsFilesAnywhereItSaysSo) {
 TEST(GorvelleProgram, AFileThatCannotBeDecodedStopsTheGameNamingIt) {
   // The files pass the first check (right headers) but hold no picture: the game's first load
   // fails and the run ends with the file's name instead of running on with no image.
-  std::set<std::string> registered;
-  kx::Runtime* runtime = runtimeGetRuntime();
-  while (const char* text = runtime->nextSymbol()) registered.insert(kx::linkName(text));
-  for (const char* command : {"_fkeydown", "_floadfont", "_ftext", "_floadsound"})
-    if (!registered.count(command))
-      GTEST_SKIP() << command << " is not registered yet, so the game cannot be linked";
   Scratch s;
   writeGameFiles(s.dir());
   auto r = runIn(s.dir(), {kGorvelle, "--window"});
