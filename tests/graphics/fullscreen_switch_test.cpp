@@ -14,6 +14,7 @@
 #include "graphics/graphics_library.h"
 #include "graphics/graphics_state.h"
 #include "host/host_system.h"
+#include "input/input_library.h"
 #include "language/core_library.h"
 #include "platform/video/display.h"
 #include "runtime/ptr32.h"
@@ -60,12 +61,16 @@ class Switch : public testing::Test {
     ASSERT_NE(host_, nullptr) << cause;
     run_state::set(false, host_);
     ASSERT_TRUE(coreLibrary().create(cause));
+    if (input_) {
+      ASSERT_TRUE(inputLibrary().create(cause)) << cause;
+    }
     ASSERT_TRUE(graphicsLibrary().create(cause)) << cause;
     started_ = true;
   }
   void TearDown() override {
     if (started_) {
       graphicsLibrary().destroy();
+      if (input_) inputLibrary().destroy();
       coreLibrary().destroy();
     }
     run_state::clear();
@@ -112,6 +117,7 @@ class Switch : public testing::Test {
   kxtest::RecordingDebugger debugger_;
   HostSystem* host_ = nullptr;
   bool started_ = false;
+  bool input_ = false;
 };
 
 // A window display goes to full screen and comes back at the size, place and sizing border it
@@ -214,6 +220,38 @@ TEST_F(Switch, OnlyAFreshAltEnterSwitches) {
   // The window display closed while full screen gives the window back.
   graphics(200, 100, 0, 2);
   EXPECT_EQ(shape(), (WindowShape{before.x, before.y, 200, 100, false}));
+}
+
+// In full screen the keyboard is read from the queue by the program's key queries; Alt+Enter
+// still reaches the display (and not the program), also when a query comes before the pump.
+TEST_F(Switch, AltEnterReachesTheDisplayPastFullScreenKeyReading) {
+  input_ = true;
+  start(0);
+  std::map<std::string, void*> input;
+  inputLibrary().link([&input](const char* name, void* fn) { input[name] = fn; });
+  auto keyDown = reinterpret_cast<int32_t (*)(int32_t)>(input["%KeyDown%key"]);
+  auto keyHit = reinterpret_cast<int32_t (*)(int32_t)>(input["%KeyHit%key"]);
+  ASSERT_NE(keyDown, nullptr);
+  graphics(320, 240, 32, 1);
+  host_->pump();
+  keyDown(1);
+  key(SDL_SCANCODE_A, KMOD_NONE);  // pumped: the feed takes it
+  EXPECT_EQ(keyDown(30), 1);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = host_->window().id();
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  e.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(keyDown(28), 0);  // the query pulls the queue before the pump sees it
+  EXPECT_EQ(keyHit(28), 0);
+  EXPECT_TRUE(shape().fullScreen);
+  host_->pump();
+  EXPECT_FALSE(shape().fullScreen);
+  EXPECT_EQ(host_->displayState(), DisplayState::ScaledWindow);
+  altEnter();
+  EXPECT_TRUE(shape().fullScreen);
+  EXPECT_EQ(keyHit(28), 0);
 }
 
 // The run asks for full screen in a window: a full-screen display (two buffers of their own, the
