@@ -20,16 +20,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: gorvelle [--window] [--help]\n"
+    "Usage: gorvelle [--window] [--integer-scale] [--help]\n"
     "\n"
     "Gorvelle: find your coat in a room full of bouncing coat stands.\n"
     "\n"
-    "  --window   play in a 640 x 480 window instead of full screen; the window can be\n"
-    "             resized and the picture scales with it\n"
-    "  --help     show this text\n"
+    "  --window         play in a window instead of full screen: 640 x 480, or a whole\n"
+    "                   multiple of it on a high-density desktop; the window can be resized\n"
+    "                   and the picture scales with it, its pixels kept sharp\n"
+    "  --integer-scale  scale the picture only by whole multiples (2x, 3x...), with black\n"
+    "                   borders around it, so every pixel of the game has the same size\n"
+    "  --help           show this text\n"
     "\n"
     "Keys: the arrow keys walk, Space starts the game and goes on after a level or a game\n"
-    "over, Escape ends the game.\n"
+    "over, Escape ends the game, Alt+Enter switches between full screen and the window at\n"
+    "any time.\n"
     "\n"
     "The game reads its pictures from the folder images/ and its sounds from the folder that\n"
     "holds images/. When the current folder has no images/ folder, the game uses the folder\n"
@@ -98,11 +102,9 @@ void checkGameFiles() {
 using LoadFileFn = int32_t (*)(kx::Str file);
 using LoadAnimImageFn = int32_t (*)(kx::Str file, int32_t cellWidth, int32_t cellHeight,
                                     int32_t first, int32_t count);
-using GraphicsFn = void (*)(int32_t width, int32_t height, int32_t depth, int32_t mode);
 
 LoadFileFn gLoadImage, gLoadSound;
 LoadAnimImageFn gLoadAnimImage;
-GraphicsFn gGraphics;
 
 // The message for the file being loaded; kept in a fixed buffer because the load command may
 // leave by a jump to the run frame, and the error path needs the text to outlive the call.
@@ -134,20 +136,6 @@ int32_t loadSoundChecked(kx::Str file) {
   return loaded(gLoadSound(file));
 }
 
-// --window: the default display mode (full screen in a stand-alone run) becomes a window of the
-// program's size that can be resized, the picture scaling with it. A scaled window keeps the
-// size it has, so a fixed window of the program's size opens first and the scaled one takes
-// its place.
-constexpr int32_t kWindowMode = 2;
-constexpr int32_t kScaledWindowMode = 3;
-void graphicsInWindow(int32_t width, int32_t height, int32_t depth, int32_t mode) {
-  if (mode != 0) return gGraphics(width, height, depth, mode);
-  gGraphics(width, height, depth, kWindowMode);
-  gGraphics(width, height, depth, kScaledWindowMode);
-}
-
-bool gWindowed = false;
-
 // Puts `with` in place of the command `name`, keeping the registered handler in `original`.
 // A command that is not registered stays missing: linking then names it.
 template <class F>
@@ -162,17 +150,18 @@ void adjustSymbols(kx::RuntimeSymbols& symbols) {
   replace(symbols, "_floadimage", gLoadImage, KX_HANDLER(loadImageChecked));
   replace(symbols, "_floadanimimage", gLoadAnimImage, KX_HANDLER(loadAnimImageChecked));
   replace(symbols, "_floadsound", gLoadSound, KX_HANDLER(loadSoundChecked));
-  if (gWindowed)
-    replace(symbols, "_fgraphics", gGraphics, reinterpret_cast<void*>(&graphicsInWindow));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int32_t windowFlags = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--window") {
-      gWindowed = true;
+      windowFlags |= kx::kWindowInsteadOfFullScreen;
+    } else if (a == "--integer-scale") {
+      windowFlags |= kx::kWindowIntegerScale;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -183,5 +172,5 @@ int main(int argc, char** argv) {
   }
   enterGameFolder();
   checkGameFiles();
-  kx::runStandalone(adjustSymbols);
+  kx::runStandalone(adjustSymbols, windowFlags);
 }

@@ -6,7 +6,6 @@
 
 #include <kx.h>
 
-#include "pending_commands.h"
 
 /* ---- Game state (every value a 32-bit integer) ---- */
 

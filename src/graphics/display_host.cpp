@@ -14,6 +14,8 @@
 #include "graphics/graphics_device.h"
 #include "host/host_system.h"
 #include "platform/video/display.h"
+#include "platform/video/window.h"
+#include "runtime/runtime.h"
 
 namespace kx {
 namespace {
@@ -57,8 +59,25 @@ bool inWindow(DisplayState s) {
   return s == DisplayState::ScaledWindow || s == DisplayState::Window;
 }
 
+// The presentation of a display shown in the window: a full-screen display takes a scaled
+// window.
+platform::Presentation windowPresentation(const GraphicsDevice& d) {
+  return d.windowed() && !d.scaled() ? platform::Presentation::Window
+                                     : platform::Presentation::ScaledWindow;
+}
+
+// Sizes the window for a canvas of width x height shown scaled, at the size the desktop's
+// scale makes comfortable, centred on the display.
+void comfortableWindow(platform::Window& window, int width, int height, int displayIndex) {
+  int k = platform::comfortableWindowScale(displayIndex, width, height);
+  window.setResizable(true);
+  window.setClientSize(width * k, height * k);
+  window.centre(displayIndex);
+}
+
 // The open display as the host holds it. Destroying it closes the display: the repaint timer
-// stops, the device goes, and a full-screen window returns to its former place.
+// stops, the device goes, and a full-screen window returns to its former place. Alt+Enter
+// switches it between full screen and the window; the program's buffers do not change.
 class DisplayDevice final : public HostDevice {
  public:
   DisplayDevice(HostSystem& host, std::unique_ptr<GraphicsDevice> device, bool repaints)
@@ -70,10 +89,14 @@ class DisplayDevice final : public HostDevice {
     host_.setBusy(true);
     repaint_.reset();
     bool fullScreen = host_.displayState() == DisplayState::FullScreen;
+    bool openedInWindow = device_->windowed();
     device_.reset();
     if (fullScreen) {
       host_.window().setFullScreen(false, 0);
-      host_.restoreWindow();
+      if (openedInWindow)
+        putWindowBack();
+      else
+        host_.restoreWindow();
     }
     host_.setDisplayState(DisplayState::None);
     host_.setBusy(false);
@@ -90,11 +113,13 @@ class DisplayDevice final : public HostDevice {
 
   void windowEvent(const platform::Event& e) override {
     using K = platform::Event::Kind;
-    if (e.kind == K::Paint) {
-      if (inWindow(host_.displayState())) device_->paintWindow();
+    if (platform::isFullScreenToggle(e)) {
+      toggleFullScreen();
+    } else if (e.kind == K::Paint) {
+      if (device_->windowed() || inWindow(host_.displayState())) device_->paintWindow();
     } else if (e.kind == K::User && e.code == kMsgRepaint) {
       if (repaint_) repaint_->taken();
-      if (inWindow(host_.displayState())) device_->repaintIfChanged();
+      if (device_->windowed() || inWindow(host_.displayState())) device_->repaintIfChanged();
     }
   }
 
@@ -108,9 +133,57 @@ class DisplayDevice final : public HostDevice {
   }
 
  private:
+  // Full screen to the window (at the size and place it had, or for a display opened full
+  // screen the first time a comfortable scaled window) and back. The frame shown is presented
+  // again at once.
+  void toggleFullScreen() {
+    platform::Window& window = host_.window();
+    const int display = device_->request().driver;
+    host_.setBusy(true);
+    if (host_.displayState() == DisplayState::FullScreen) {
+      window.setFullScreen(false, display);
+      if (!putWindowBack())
+        comfortableWindow(window, device_->request().width, device_->request().height, display);
+      device_->display().setPresentation(windowPresentation(*device_));
+      host_.setDisplayState(device_->windowed() && !device_->scaled() ? DisplayState::Window
+                                                                      : DisplayState::ScaledWindow);
+    } else {
+      saved_.valid = true;
+      window.position(saved_.x, saved_.y);
+      window.clientSize(saved_.w, saved_.h);
+      saved_.resizable = window.resizable();
+      window.setResizable(false);
+      if (window.setFullScreen(true, display)) {
+        device_->display().setPresentation(platform::Presentation::FullScreen);
+        host_.setDisplayState(DisplayState::FullScreen);
+      } else {
+        window.setFullScreen(false, display);
+        putWindowBack();
+      }
+    }
+    host_.setBusy(false);
+    device_->paintWindow();
+  }
+
+  // Gives the window the size, place and sizing border it had before full screen; false when
+  // it was never shown as this display's window.
+  bool putWindowBack() {
+    if (!saved_.valid) return false;
+    platform::Window& window = host_.window();
+    window.setResizable(saved_.resizable);
+    window.setClientSize(saved_.w, saved_.h);
+    window.setPosition(saved_.x, saved_.y);
+    return true;
+  }
+
   HostSystem& host_;
   std::unique_ptr<GraphicsDevice> device_;
   std::unique_ptr<RepaintTimer> repaint_;
+  struct {
+    bool valid = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool resizable = false;
+  } saved_;
 };
 
 DisplayDevice* displayOf(HostSystem& host) {
@@ -144,6 +217,15 @@ GraphicsDevice* openDisplay(HostSystem& host, int width, int height, int depth, 
     window.show();
     device = GraphicsDevice::open(window, req, error);
     state = req.scaled ? DisplayState::ScaledWindow : DisplayState::Window;
+  } else if (host.windowFlags() & kWindowInsteadOfFullScreen) {
+    // Full screen asked for, the run wants a window: the display is a full-screen one (its
+    // buffers, its depth) shown in a scaled window, as after Alt+Enter.
+    req.depth = chooseFullScreenDepth(depth);
+    comfortableWindow(window, width, height, driver);
+    window.show();
+    if (req.depth != 0) device = GraphicsDevice::open(window, req, error);
+    if (device) device->display().setPresentation(platform::Presentation::ScaledWindow);
+    state = DisplayState::ScaledWindow;
   } else {
     req.depth = chooseFullScreenDepth(depth);
     host.saveWindow();
@@ -159,6 +241,7 @@ GraphicsDevice* openDisplay(HostSystem& host, int width, int height, int depth, 
   }
   host.setBusy(false);
   if (!device) return nullptr;
+  if (host.windowFlags() & kWindowIntegerScale) device->display().setIntegerScale(true);
   host.setDisplayState(state);
   auto holder = std::make_unique<DisplayDevice>(host, std::move(device), req.windowed);
   GraphicsDevice* graphics = holder->graphics();

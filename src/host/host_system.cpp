@@ -95,12 +95,14 @@ HostSystem* HostSystem::create(void* instance, Debugger* debugger, int32_t windo
     return nullptr;
   }
   gDebugger = debugger;
-  auto window = platform::Window::create("Kestrix Runtime Window", (windowFlags & 1) != 0, cause);
+  auto window = platform::Window::create("Kestrix Runtime Window",
+                                         (windowFlags & kWindowTopmost) != 0, cause);
   if (!window) {
     gDebugger = nullptr;
     return nullptr;
   }
   auto* host = new HostSystem(instance, std::move(window));
+  host->windowFlags_ = windowFlags;
   host->drivers_ = platform::enumerateDisplays();
   lock.unlock();
   host->pump();

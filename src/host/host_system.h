@@ -87,6 +87,8 @@ class HostSystem final : public ProgramHost {
   void setBusy(bool b) { busy_ = b; }
   platform::Window& window() { return *window_; }
   void* instance() const { return instance_; }
+  // The run's window flags (kWindow... of runtime/runtime.h).
+  int32_t windowFlags() const { return windowFlags_; }
   // Keep and restore the window's rectangle and sizing border around full-screen use.
   void saveWindow();
   void restoreWindow();
@@ -118,6 +120,7 @@ class HostSystem final : public ProgramHost {
   void closeAllDevices();
 
   void* instance_;
+  int32_t windowFlags_ = 0;
   std::unique_ptr<platform::Window> window_;
   std::atomic<bool> ended_{false};
   bool paused_ = false;

@@ -32,6 +32,14 @@ struct RunResult {
   bool startFailed = false;
 };
 
+// Bits of execute's windowFlags.
+inline constexpr int32_t kWindowTopmost = 1;  // the window stays above the others
+// A full-screen display opens instead in a resizable window that scales the canvas, of a size
+// the desktop's scale makes comfortable; Alt+Enter still takes it to full screen.
+inline constexpr int32_t kWindowInsteadOfFullScreen = 2;
+// Scaled displays (scaled window, full screen) scale by whole multiples only.
+inline constexpr int32_t kWindowIntegerScale = 4;
+
 class Runtime {
  public:
   virtual int32_t version();

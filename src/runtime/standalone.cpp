@@ -34,7 +34,7 @@ Debugger& standaloneDebugger() {
   return debugger;
 }
 
-void runStandalone(SymbolAdjuster adjust) {
+void runStandalone(SymbolAdjuster adjust, int32_t windowFlags) {
   Runtime* runtime = runtimeGetRuntime();
   runtime->startup(nullptr);
 
@@ -48,7 +48,7 @@ void runStandalone(SymbolAdjuster adjust) {
     std::exit(-1);
   }
 
-  RunResult result = runtime->execute(linked.module.entry(), &standaloneDebugger(), 0, 0);
+  RunResult result = runtime->execute(linked.module.entry(), &standaloneDebugger(), 0, windowFlags);
   runtime->shutdown();
   if (result.startFailed) {
     // The box tells the player; the cause (no display, no audio device...) goes to stderr.

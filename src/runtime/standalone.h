@@ -15,8 +15,9 @@ Debugger& standaloneDebugger();
 using SymbolAdjuster = void (*)(RuntimeSymbols& symbols);
 
 // The stand-alone run: links the module stored as resource RCDATA 1111, runs it with the
-// built-in Debugger and debug mode off, and ends the process (see kxWinMain).
-[[noreturn]] void runStandalone(SymbolAdjuster adjust);
+// built-in Debugger, debug mode off and the given window flags (kWindow... of runtime.h), and
+// ends the process (see kxWinMain).
+[[noreturn]] void runStandalone(SymbolAdjuster adjust, int32_t windowFlags = 0);
 
 }  // namespace kx
 

@@ -57,7 +57,8 @@ void writeGameFiles(const fs::path& root) {
 TEST(GorvelleProgram, HelpAndUnknownOptions) {
   auto help = runProcess({kGorvelle, "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--window"), std::string::npos);
+  for (const char* said : {"--window", "--integer-scale", "Alt+Enter"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
   EXPECT_NE(help.out.find("images/"), std::string::npos);
   auto bad = runProcess({kGorvelle, "--fullscreen-please"});
   EXPECT_EQ(bad.status, 2);
@@ -120,12 +121,6 @@ TEST(GorvelleProgram, WithoutItsFilesAnywhereItSaysSo) {
 TEST(GorvelleProgram, AFileThatCannotBeDecodedStopsTheGameNamingIt) {
   // The files pass the first check (right headers) but hold no picture: the game's first load
   // fails and the run ends with the file's name instead of running on with no image.
-  std::set<std::string> registered;
-  kx::Runtime* runtime = runtimeGetRuntime();
-  while (const char* text = runtime->nextSymbol()) registered.insert(kx::linkName(text));
-  for (const char* command : {"_fkeydown", "_floadfont", "_ftext", "_floadsound"})
-    if (!registered.count(command))
-      GTEST_SKIP() << command << " is not registered yet, so the game cannot be linked";
   Scratch s;
   writeGameFiles(s.dir());
   auto r = runIn(s.dir(), {kGorvelle, "--window"});

@@ -103,10 +103,6 @@ const char* const kFunctions[] = {
     "moveuea",       "boot",       "drawbonus",   "brolly",      "coat",       "boottimer",
     "death",         "nextlevel",  "gameover",    "resetvars",   "deletetypes"};
 
-// Commands the game calls whose libraries may not be registered yet; they link when they are.
-const std::set<std::string> kPending = {"_fkeydown", "_floadfont",  "_fsetfont",
-                                        "_ftext",    "_floadsound", "_fplaysound"};
-
 TEST(GorvelleModule, EntryAtZeroAndAnEmptyDataList) {
   const Image& m = gorvelle();
   const Entry* main = m.symbol("__MAIN");
@@ -178,7 +174,7 @@ TEST(GorvelleModule, LinksOnlyAgainstModuleSymbolsAndRuntimeCommands) {
       unresolved.insert(r.name);
     }
   for (const auto& name : unresolved)
-    EXPECT_TRUE(kPending.count(name)) << name << " is neither the module's nor a command";
+    ADD_FAILURE() << name << " is neither the module's nor a command";
 }
 
 TEST(GorvelleModule, StartUpIssuesItsCommandsInOrder) {

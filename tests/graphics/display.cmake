@@ -50,3 +50,7 @@ if(XVFB_RUN AND IMAGEMAGICK_IMPORT)
             ${CMAKE_BINARY_DIR}/display-shots)
   set_tests_properties(graphics_display_screen_check PROPERTIES TIMEOUT 120)
 endif()
+
+# Alt+Enter, the run's window flags and the comfortable window size on the dummy video driver.
+kx_add_test(graphics_fullscreen_switch_test ${CMAKE_CURRENT_LIST_DIR}/fullscreen_switch_test.cpp)
+target_link_libraries(graphics_fullscreen_switch_test PRIVATE PkgConfig::SDL2)

@@ -60,7 +60,8 @@ void FullScreenFeed::release() {
 }
 
 void FullScreenFeed::take(const Event& e) {
-  if (!acquired_) return;
+  // Alt+Enter belongs to the display, which switches to the window.
+  if (!acquired_ || isFullScreenToggle(e)) return;
   switch (e.kind) {
     case Event::Kind::KeyDown:
     case Event::Kind::KeyUp: {
@@ -92,15 +93,24 @@ void FullScreenFeed::drainQueue(bool keys, bool mouse) {
   SDL_Event batch[32];
   if (keys) {
     int n;
+    SDL_Event forThePump[4];
+    int kept = 0;
     while ((n = SDL_PeepEvents(batch, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP)) > 0) {
       for (int i = 0; i < n; ++i) {
         Event e;
         e.kind = batch[i].type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
         e.scancode = batch[i].key.keysym.scancode;
         e.repeat = batch[i].key.repeat != 0;
+        e.alt = (batch[i].key.keysym.mod & KMOD_ALT) != 0;
+        // Alt+Enter goes back to the queue, for the host's pump to hand to the display.
+        if (isFullScreenToggle(e)) {
+          if (kept < 4) forThePump[kept++] = batch[i];
+          continue;
+        }
         take(e);
       }
     }
+    for (int i = 0; i < kept; ++i) SDL_PushEvent(&forThePump[i]);
   }
   if (mouse) {
     int n;

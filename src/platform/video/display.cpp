@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -100,6 +101,22 @@ std::vector<DisplayInfo> enumerateDisplays() {
     out.push_back(std::move(info));
   }
   return out;
+}
+
+int comfortableWindowScale(int displayIndex, int width, int height) {
+  if (width <= 0 || height <= 0) return 1;
+  int scale = 1;
+  const char* desktop = std::getenv("GDK_SCALE");
+  float hdpi = 0;
+  if (desktop && std::atoi(desktop) > 0) {
+    scale = std::atoi(desktop);
+  } else if (SDL_GetDisplayDPI(displayIndex, nullptr, &hdpi, nullptr) == 0 && hdpi > 0) {
+    scale = static_cast<int>(std::lround(hdpi / 96.0f));
+  }
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) == 0)
+    while (scale > 1 && (width * scale > usable.w || height * scale > usable.h)) --scale;
+  return std::max(scale, 1);
 }
 
 DeviceCaps deviceCaps(int depth) {
@@ -357,6 +374,11 @@ void Display::present(const Surface& frame, bool vwait, int changedTop, int chan
       break;
     }
   }
+  if (integerScale_ && how_ != Presentation::Window) {
+    const int k = std::min(ow / d.width, oh / d.height);
+    if (k >= 1)
+      dst = SDL_Rect{(ow - d.width * k) / 2, (oh - d.height * k) / 2, d.width * k, d.height * k};
+  }
   if (d.software && (dst.w != src.w || dst.h != src.h)) {
     presentScaled(frame, dst.x, dst.y, dst.w, dst.h, ow, oh);
   } else {
@@ -395,6 +417,11 @@ void Display::present(const Surface& frame, bool vwait, int changedTop, int chan
     SDL_RenderPresent(d.renderer);
   }
   ++presents_;
+}
+
+void Display::setPresentation(Presentation how) {
+  how_ = how;
+  filledW_ = filledH_ = 0;
 }
 
 bool Display::readOutput(std::vector<uint32_t>& argb, int& width, int& height) const {

@@ -52,6 +52,12 @@ DeviceCaps deviceCaps(int depth);
 
 enum class Presentation { Window, ScaledWindow, FullScreen };
 
+// The whole factor by which a window showing a width x height canvas opens on the display so
+// that it looks as large as on a desktop of ordinary density: the desktop's scale (GDK_SCALE),
+// else the display's density over 96 dots per inch, lowered until the window fits the
+// display's usable area; at least 1.
+int comfortableWindowScale(int displayIndex, int width, int height);
+
 class Display {
  public:
   // A presenter for the window; the window must already have the size and mode wanted
@@ -78,6 +84,14 @@ class Display {
   int refreshRate() const { return refreshRate_; }
   bool hasVsync() const { return vsync_; }
   Presentation presentation() const { return how_; }
+  // Shows later frames another way (the switch between full screen and the window); the next
+  // present sends the whole frame.
+  void setPresentation(Presentation how);
+  // With integerScale, a scaled window and full screen show the canvas at the largest whole
+  // multiple of its size that fits, centred with black bars; a client area smaller than the
+  // canvas still gets it scaled down to fit.
+  void setIntegerScale(bool on) { integerScale_ = on; }
+  bool integerScale() const { return integerScale_; }
   const char* rendererName() const;
   // Where the canvas lands in the window's client area (x, y, w, h) at the last present.
   void outputRect(int& x, int& y, int& w, int& h) const;
@@ -99,6 +113,7 @@ class Display {
 
   std::unique_ptr<Impl> impl_;
   Presentation how_;
+  bool integerScale_ = false;
   int refreshRate_;
   bool vsync_;
   // Pacing runs on the process clock (platform/system/clock.h), virtual or real.

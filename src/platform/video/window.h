@@ -27,6 +27,7 @@ struct Event {
   };
   Kind kind = Kind::None;
   int code = 0;
+  bool alt = false;  // KeyDown, KeyUp: an Alt key is held
   int scancode = 0;
   bool repeat = false;
   int x = 0;
@@ -61,6 +62,7 @@ class Window {
   void clientSize(int& w, int& h) const;
   void setPosition(int x, int y);
   void position(int& x, int& y) const;
+  void centre(int displayIndex);  // centred on the display (0-based)
   void setResizable(bool on);
   bool resizable() const;
   // Desktop full screen on the given display (0-based), or back to a window; false if refused.
@@ -89,5 +91,9 @@ void postCloseRequest();
 void postKey(int scancode, bool down);
 void postMouseMove(int x, int y);
 void postMouseButton(int button, bool down);
+
+// Alt+Enter (main or keypad Enter) pressed, not a repeat: the switch between full screen and
+// the window that every display answers.
+bool isFullScreenToggle(const Event& e);
 
 }  // namespace kx::platform

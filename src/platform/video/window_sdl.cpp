@@ -45,6 +45,7 @@ Event translate(const SDL_Event& s) {
       e.kind = s.type == SDL_KEYDOWN ? Event::Kind::KeyDown : Event::Kind::KeyUp;
       e.scancode = s.key.keysym.scancode;
       e.repeat = s.key.repeat != 0;
+      e.alt = (s.key.keysym.mod & KMOD_ALT) != 0;
       break;
     case SDL_MOUSEMOTION:
       e.kind = Event::Kind::MouseMove;
@@ -147,6 +148,10 @@ void Window::setPosition(int x, int y) {
 void Window::position(int& x, int& y) const {
   SDL_GetWindowPosition(impl_->window, &x, &y);
 }
+void Window::centre(int displayIndex) {
+  SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex));
+}
 void Window::setResizable(bool on) {
   SDL_SetWindowResizable(impl_->window, on ? SDL_TRUE : SDL_FALSE);
 }
@@ -189,6 +194,11 @@ void postUserEvent(int code) {
   s.type = kUserEventType;
   s.user.code = code;
   SDL_PushEvent(&s);
+}
+
+bool isFullScreenToggle(const Event& e) {
+  return e.kind == Event::Kind::KeyDown && e.alt && !e.repeat &&
+         (e.scancode == SDL_SCANCODE_RETURN || e.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
 }  // namespace kx::platform
