@@ -36,8 +36,9 @@ TEST(SurfaceLine, MatchesTheReferenceRuleOnRandomLines) {
       const Range& r = ranges[n % 4];
       std::uniform_int_distribution<int> coord(r.lo, r.hi);
       int x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
-      if (n % 5 == 0) y2 = y1 + (x2 - x1) / 2;  // shallow and exact diagonals too
-      if (n % 7 == 0) y2 = y1 + (x2 > x1 ? x2 - x1 : x1 - x2);
+      // Shallow and exact diagonals too, where the ends are near enough not to overflow.
+      if (n % 4 < 2 && n % 5 == 0) y2 = y1 + (x2 - x1) / 2;
+      if (n % 4 < 2 && n % 7 == 0) y2 = y1 + (x2 > x1 ? x2 - x1 : x1 - x2);
       std::uniform_int_distribution<int> cx(-10, 70), cy(-10, 58);
       SurfaceRect clip{cx(rng), cy(rng), cx(rng), cy(rng)};
       if (n % 3 == 0) clip = {0, 0, 64, 48};
