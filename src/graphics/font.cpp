@@ -7,8 +7,8 @@
 
 #include "graphics/canvas.h"
 #include "graphics/graphics_device.h"
-#include "graphics/windows1252.h"
 #include "platform/fonts/font_raster.h"
+#include "platform/system/windows1252.h"
 #include "runtime/low_arena.h"
 
 namespace kx {
@@ -109,7 +109,7 @@ Font* GraphicsDevice::loadFont(const std::string& name, int height, bool bold, b
   const int rowWidth = front_->width();
   int32_t x = 0, y = 0, atlasWidth = 0;
   for (int code = font->first_; code < font->end_; ++code) {
-    glyphs.push_back(raster->drawChar(windows1252ToUnicode(static_cast<uint8_t>(code))));
+    glyphs.push_back(raster->drawChar(platform::windows1252ToUnicode(static_cast<uint8_t>(code))));
     const int32_t w = glyphs.back().width;
     if (x != 0 && int64_t{x} + w > rowWidth) x = 0, y += font->height_;
     font->cells_[static_cast<size_t>(code - font->first_)] = {x, y, w};

@@ -1,46 +1,12 @@
-// Windows-1252 to UTF-8 and back: bytes 0x80 to 0x9F map through a table, the others to the
-// code point of the same value.
+// Windows-1252 to UTF-8 and back, through the code page's one table.
 #include "platform/dialogs/text_1252.h"
 
 #include <cstdint>
 
+#include "platform/system/windows1252.h"
+
 namespace kx::platform::dialogs {
 namespace {
-
-constexpr uint32_t kHigh1252[32] = {
-    0x20AC,  // 80 euro sign
-    0x0081,  // 81 (unassigned)
-    0x201A,  // 82 single low-9 quotation mark
-    0x0192,  // 83 latin small letter f with hook
-    0x201E,  // 84 double low-9 quotation mark
-    0x2026,  // 85 horizontal ellipsis
-    0x2020,  // 86 dagger
-    0x2021,  // 87 double dagger
-    0x02C6,  // 88 modifier letter circumflex accent
-    0x2030,  // 89 per mille sign
-    0x0160,  // 8A latin capital letter s with caron
-    0x2039,  // 8B single left-pointing angle quotation mark
-    0x0152,  // 8C latin capital ligature oe
-    0x008D,  // 8D (unassigned)
-    0x017D,  // 8E latin capital letter z with caron
-    0x008F,  // 8F (unassigned)
-    0x0090,  // 90 (unassigned)
-    0x2018,  // 91 left single quotation mark
-    0x2019,  // 92 right single quotation mark
-    0x201C,  // 93 left double quotation mark
-    0x201D,  // 94 right double quotation mark
-    0x2022,  // 95 bullet
-    0x2013,  // 96 en dash
-    0x2014,  // 97 em dash
-    0x02DC,  // 98 small tilde
-    0x2122,  // 99 trade mark sign
-    0x0161,  // 9A latin small letter s with caron
-    0x203A,  // 9B single right-pointing angle quotation mark
-    0x0153,  // 9C latin small ligature oe
-    0x009D,  // 9D (unassigned)
-    0x017E,  // 9E latin small letter z with caron
-    0x0178,  // 9F latin capital letter y with diaeresis
-};
 
 void putUtf8(std::string& out, uint32_t u) {
   if (u < 0x80) {
@@ -57,8 +23,8 @@ void putUtf8(std::string& out, uint32_t u) {
 
 char toByte(uint32_t u) {
   if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
-  for (uint32_t i = 0; i < 32; ++i)
-    if (kHigh1252[i] == u) return static_cast<char>(0x80 + i);
+  for (uint32_t b = 0x80; b < 0xA0; ++b)
+    if (windows1252ToUnicode(static_cast<uint8_t>(b)) == u) return static_cast<char>(b);
   return '?';
 }
 
@@ -68,7 +34,7 @@ std::string windows1252ToUtf8(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes) {
     if (b == 0) break;
-    putUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh1252[b - 0x80] : b);
+    putUtf8(out, windows1252ToUnicode(b));
   }
   return out;
 }

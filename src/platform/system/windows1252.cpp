@@ -1,9 +1,9 @@
 // The Windows-1252 code page: the Unicode character each byte value stands for. Bytes below
 // 0x80 are ASCII; the five bytes the code page leaves undefined map to the C1 controls of the
 // same value, which no font draws.
-#include "graphics/windows1252.h"
+#include "platform/system/windows1252.h"
 
-namespace kx {
+namespace kx::platform {
 namespace {
 
 // Bytes 0x80 to 0xFF.
@@ -144,4 +144,4 @@ char32_t windows1252ToUnicode(uint8_t byte) {
   return byte < 0x80 ? char32_t{byte} : kHighHalf[byte - 0x80];
 }
 
-}  // namespace kx
+}  // namespace kx::platform
