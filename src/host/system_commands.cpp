@@ -55,9 +55,7 @@ int32_t cmdCreateTimer(int32_t hertz) {
 }
 
 int32_t cmdWaitTimer(int32_t timer) {
-  Timer* t = fromHandle<Timer>(timer);
-  if (!host().isTimer(t)) runtimeError("Timer does not exist");
-  int32_t n = host().waitTimer(t);
+  int32_t n = host().waitTimer(&host().timers().checked(timer));
   endIfEnded();
   return n;
 }

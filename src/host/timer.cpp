@@ -40,7 +40,7 @@ Timer* TimerService::create(std::chrono::milliseconds period) {
   const Timer::Time p = std::max<Timer::Time>(period, std::chrono::milliseconds(1));
   Timer* t = lowNew<Timer>(clock_->now(), p);
   try {
-    timers_.insert(t);
+    timers_.add(t);
   } catch (...) {
     lowDelete(t);
     throw;
@@ -49,11 +49,11 @@ Timer* TimerService::create(std::chrono::milliseconds period) {
 }
 
 void TimerService::free(Timer* timer) {
-  if (timers_.erase(timer)) lowDelete(timer);
+  if (timers_.remove(timer)) lowDelete(timer);
 }
 
 void TimerService::freeAll() {
-  for (Timer* t : timers_) lowDelete(t);
+  for (Timer* t : timers_.objects()) lowDelete(t);
   timers_.clear();
 }
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
+
+#include "runtime/handles.h"
 
 namespace kx {
 
@@ -75,7 +76,11 @@ class TimerService {
   // Frees a timer of this service; anything else is ignored.
   void free(Timer* timer);
   void freeAll();
-  bool contains(Timer* timer) const { return timers_.count(timer) != 0; }
+  bool contains(const Timer* timer) const { return timers_.contains(timer); }
+  // The live timer behind a program's handle; raises "Timer does not exist" for any other.
+  Timer& checked(int32_t handle) const {
+    return checkedHandle(timers_, handle, "Timer does not exist");
+  }
   size_t count() const { return timers_.size(); }
 
   // Waits at most `limit` for the timer's tick event: set by every tick, taken by this wait
@@ -90,7 +95,7 @@ class TimerService {
 
  private:
   std::unique_ptr<ClockSource> clock_;
-  std::set<Timer*> timers_;
+  HandleSet<Timer> timers_;
 };
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,23 @@ TEST_F(Timers, FreeingReturnsTheRecordAndIgnoresStrangers) {
   service_->freeAll();
   EXPECT_EQ(service_->count(), 0u);
   EXPECT_EQ(LowArena::bytesInUse(), before);
+}
+
+TEST_F(Timers, OnlyALiveTimersHandlePassesTheCheck) {
+  Timer* live = service_->create(milliseconds(10));
+  Timer* freed = service_->create(milliseconds(10));
+  const int32_t stale = handleOf(freed);
+  service_->free(freed);
+  EXPECT_EQ(&service_->checked(handleOf(live)), live);
+  for (int32_t bad : {stale, handleOf(live) + 4, 0, -1}) {
+    std::string message;
+    try {
+      service_->checked(bad);
+    } catch (const KxEx& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message, "Timer does not exist") << bad;
+  }
 }
 
 TEST(SteadyTimers, TicksFollowTheTimeThatPassedAndAWakeFromAnotherThreadEndsAWait) {
