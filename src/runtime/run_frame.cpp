@@ -1,3 +1,6 @@
+// The run frame: a program runs on its own thread and low stack with the program's floating-point
+// settings; synchronous faults on that thread become runtime errors, the libraries start before
+// the entry is called and stop after it, under the same fault translation.
 #include "runtime/run_frame.h"
 
 #include <pthread.h>

@@ -1,5 +1,7 @@
-// The module-image fuzz entry over its seed corpus (linked and run), and the linker over cut-down
-// and altered copies of each seed: a copy links or is refused with one of the linker's messages.
+// The module-image fuzz entry over its seed corpus (linked and run), over mutated images that
+// fuzzing found ending in faults (each runs in a child process that must end by its own exit),
+// and the linker over cut-down and altered copies of each seed: a copy links or is refused with
+// one of the linker's messages.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,13 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-std::vector<std::vector<uint8_t>> seeds() {
+std::vector<std::vector<uint8_t>> imagesIn(const char* folder) {
   std::vector<std::vector<uint8_t>> out;
-  for (const auto& entry : std::filesystem::directory_iterator(KX_MODULE_CORPUS)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
     out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return out;
+}
+
+std::vector<std::vector<uint8_t>> seeds() {
+  return imagesIn(KX_MODULE_CORPUS);
 }
 
 TEST(ModuleCorpus, SeedsLinkWithTheFuzzTable) {
@@ -33,6 +39,21 @@ TEST(ModuleCorpus, SeedsLinkWithTheFuzzTable) {
   for (const auto& bytes : all) {
     kx::LinkResult r = kx::linkModule(bytes, symbols);
     EXPECT_TRUE(r.ok) << r.error;
+    kx::releaseModule(r.module);
+    EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+  }
+}
+
+TEST(ModuleCorpus, MutatedImagesThatFaultEndTheirRunByThemselves) {
+  // Altered relocations send the module's calls to the wrong commands with the wrong arguments;
+  // the run must end in a runtime error and its libraries must still stop. The entry aborts
+  // (failing this test) if the child running an image dies by a signal or hangs in the stop.
+  const auto all = imagesIn(KX_MODULE_FINDINGS);
+  EXPECT_GE(all.size(), 8u);
+  const kx::RuntimeSymbols symbols = kx::runtimeSymbolTable(*runtimeGetRuntime());
+  for (const auto& bytes : all) {
+    kx::LinkResult r = kx::linkModule(bytes, symbols);
+    ASSERT_TRUE(r.ok) << r.error;  // so it reaches the run
     kx::releaseModule(r.module);
     EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
   }

@@ -3,8 +3,23 @@
 // run, so the module's own code stays compiler-made (no system calls of its own), while
 // mutated relocations and symbols send its calls anywhere. Commands that change files, start
 // programs or wait are left out of the symbol table. Seeds: the images in KX_MODULE_CORPUS.
+//
+// The link runs in the fuzzing process (its coverage guides the mutations); the run goes to a
+// child process, as a program runs alone in its own process: a hostile run may leave the
+// runtime's records in any state, and the next input must not start from them. The child must
+// end by its own exit (0, or 1 after a runtime error), never by a signal, and once the program
+// has ended (its end or error reported) its libraries must stop within the limit. A program that
+// is still running at the limit is an endless program, which a hostile module may well be: it
+// is ended and not counted as a finding.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,18 +33,79 @@
 
 namespace {
 
+// Says nothing, except one byte on `ended` when the program's end or error is reported: from
+// then on the libraries are stopping.
 class QuietDebugger final : public kx::Debugger {
  public:
+  explicit QuietDebugger(int ended) : ended_(ended) {}
   void onRun() override {}
   void onStop() override {}
   void onStatement(int32_t, int32_t) override {}
   void onEnter(int32_t, int32_t, int32_t) override {}
   void onLeave() override {}
-  void onEnd(const char*) override {}
-  void onError(const char*) override {}
+  void onEnd(const char*) override { tell(); }
+  void onError(const char*) override { tell(); }
   void onLog(const char*) override {}
   int32_t query() override { return 0; }
+
+ private:
+  void tell() {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(ended_, &byte, 1);
+  }
+  int ended_;
 };
+
+constexpr auto kRunLimit = std::chrono::seconds(10);
+
+// Runs the linked module in a child process and aborts (a finding) if the child died by a
+// signal, exited with another status, or did not stop within the limit after the program ended.
+void runInChild(const kx::LinkedModule& module) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) std::abort();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    QuietDebugger debugger(pipeEnds[1]);
+    kx::RunResult result = runtimeGetRuntime()->execute(module.entry(), &debugger, 1, 0);
+    _exit(result.error ? 1 : 0);
+  }
+  close(pipeEnds[1]);
+  fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+  bool ended = false;
+  auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    char byte;
+    if (!ended && read(pipeEnds[0], &byte, 1) == 1) {
+      ended = true;
+      deadline = std::chrono::steady_clock::now() + kRunLimit;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      close(pipeEnds[0]);
+      if (ended) {
+        std::fprintf(stderr, "the libraries did not stop within %lld s of the program's end\n",
+                     static_cast<long long>(kRunLimit.count()));
+        std::abort();
+      }
+      return;  // an endless program
+    }
+    usleep(1000);
+  }
+  close(pipeEnds[0]);
+  if (WIFSIGNALED(status)) {
+    std::fprintf(stderr, "the run ended by signal %d\n", WTERMSIG(status));
+    std::abort();
+  }
+  if (WEXITSTATUS(status) > 1) {
+    std::fprintf(stderr, "the run exited with status %d\n", WEXITSTATUS(status));
+    std::abort();
+  }
+}
 
 // The runtime's symbols less those whose commands reach outside the process or wait.
 kx::RuntimeSymbols fuzzSymbols() {
@@ -71,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kx::releaseModule(linked.module);
     return 0;
   }
-  QuietDebugger debugger;
-  runtimeGetRuntime()->execute(linked.module.entry(), &debugger, 1, 0);
+  runInChild(linked.module);
   kx::releaseModule(linked.module);
   return 0;
 }
