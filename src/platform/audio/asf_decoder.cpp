@@ -25,18 +25,34 @@ namespace kx::platform {
 namespace {
 
 // The functions the decoder calls, each found by name in the library that holds it.
+// clang-format off
 #define KX_AVUTIL_FUNCTIONS(X) \
-  X(av_malloc) X(av_free) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_log_set_level)
-#define KX_AVCODEC_FUNCTIONS(X)                                            \
-  X(avcodec_alloc_context3)                                                \
-  X(avcodec_free_context)                                                  \
-  X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet) \
-      X(avcodec_receive_frame) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref)
-#define KX_AVFORMAT_FUNCTIONS(X)                                                          \
-  X(avformat_alloc_context)                                                               \
-  X(avformat_open_input)                                                                  \
-  X(avformat_close_input) X(av_find_input_format) X(av_find_best_stream) X(av_read_frame) \
-      X(avio_alloc_context) X(avio_context_free)
+  X(av_malloc)                 \
+  X(av_free)                   \
+  X(av_frame_alloc)            \
+  X(av_frame_free)             \
+  X(av_frame_unref)            \
+  X(av_log_set_level)
+#define KX_AVCODEC_FUNCTIONS(X)      \
+  X(avcodec_alloc_context3)          \
+  X(avcodec_free_context)            \
+  X(avcodec_parameters_to_context)   \
+  X(avcodec_open2)                   \
+  X(avcodec_send_packet)             \
+  X(avcodec_receive_frame)           \
+  X(av_packet_alloc)                 \
+  X(av_packet_free)                  \
+  X(av_packet_unref)
+#define KX_AVFORMAT_FUNCTIONS(X) \
+  X(avformat_alloc_context)      \
+  X(avformat_open_input)         \
+  X(avformat_close_input)        \
+  X(av_find_input_format)        \
+  X(av_find_best_stream)         \
+  X(av_read_frame)               \
+  X(avio_alloc_context)          \
+  X(avio_context_free)
+// clang-format on
 
 struct FfmpegApi {
 #define KX_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
@@ -267,7 +283,7 @@ class AsfDecoder final : public PcmDecoder {
         if (taken) return true;
         continue;
       }
-      if (got == AVERROR_EOF || flushed_) return false;  // a decoding error here ends it too
+      if (got == AVERROR_EOF || flushed_) return false;  // once drained, an error ends it too
       if (gAv.av_read_frame(format_, packet_) < 0) {
         flushed_ = true;
         gAv.avcodec_send_packet(codec_, nullptr);  // drain what the decoder holds
