@@ -15,6 +15,7 @@ packages=(
   libsndfile1-dev sox libsox-fmt-base sound-theme-freedesktop sound-icons
   libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont libsox-fmt-mp3
   libcdio-dev libcdio-paranoia-dev
+  libavformat-dev libavcodec-dev libavutil-dev
 )
 missing=()
 for p in "${packages[@]}"; do

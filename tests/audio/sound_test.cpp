@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "runtime/run_state.h"
 #include "sound_files.h"
 #include "support/run_module.h"
+#include "wma_file.h"
 
 namespace kx {
 namespace {
@@ -399,6 +402,72 @@ TEST_F(SoundLib, Mp3StreamPlays) {
   EXPECT_NEAR(static_cast<double>(segs[0].length()), 22050, 3000);
 }
 
+// The frequency of the tone on the left of frames [from, to) of the mix, from the times it
+// rises from below -1000 to above 1000 (low-level noise makes no crossings).
+double leftHz(const std::vector<Frame>& frames, size_t from, size_t to) {
+  int ups = 0;
+  size_t first = 0, last = 0;
+  bool low = false;
+  for (size_t i = from; i < to; ++i) {
+    if (frames[i].left < -1000) low = true;
+    if (low && frames[i].left > 1000) {
+      low = false;
+      if (ups++ == 0) first = i;
+      last = i;
+    }
+  }
+  return ups < 2 ? 0.0 : (ups - 1) * 44100.0 / static_cast<double>(last - first);
+}
+
+TEST_F(SoundLib, WmaStreamPausesResumesPitchesAndPans) {
+  start();
+  std::string cause;
+  ASSERT_TRUE(kxtest::writeWmaTones(path("tune.wma"), {441}, 0.3, 22050, 44100, cause)) << cause;
+  int32_t c = playMusic(path("tune.wma"));
+  ASSERT_NE(c, 0);
+  EXPECT_TRUE(playing(c));
+  waitFrames(6000);
+  call<void>("PauseChannel%channel", c);
+  waitFrames(3000);
+  EXPECT_TRUE(playing(c));
+  call<void>("ResumeChannel%channel", c);
+  call<void>("ChannelPan%channel#pan", c, -1.0f);
+  call<void>("ChannelPitch%channel%pitch", c, 88200);
+  waitEnd(c);
+  auto frames = mix();
+  auto segs = segments(frames);
+  ASSERT_EQ(segs.size(), 2u);
+  // Before the pause at its own rate; after it an octave up, twice as fast, all on the left.
+  EXPECT_NEAR(leftHz(frames, segs[0].begin + 500, segs[0].end - 500), 441, 5);
+  EXPECT_NEAR(leftHz(frames, segs[1].begin + 500, segs[1].end - 500), 882, 10);
+  EXPECT_NEAR(static_cast<double>(segs[0].length() + 2 * segs[1].length()), 22050, 2100);
+  int leftPeak = 0, rightPeak = 0;
+  for (size_t i = segs[1].begin + 500; i < segs[1].end - 500; ++i) {
+    leftPeak = std::max(leftPeak, std::abs(static_cast<int>(frames[i].left)));
+    rightPeak = std::max(rightPeak, std::abs(static_cast<int>(frames[i].right)));
+  }
+  EXPECT_GT(leftPeak, 5000);
+  EXPECT_EQ(rightPeak, 0);
+}
+
+TEST_F(SoundLib, AsfFilesAreKnownByTheirBytes) {
+  start();
+  std::string cause;
+  // An ASF file under another streamed name plays; a WAV file named .wma plays too.
+  ASSERT_TRUE(kxtest::writeWmaTones(path("asf.mp3"), {441}, 0.3, 4096, 22050, cause)) << cause;
+  writeWav("wav.wma", kxtest::constantSound(7000, 4410, 44100));
+  for (const char* name : {"asf.mp3", "wav.wma"}) {
+    int32_t c = playMusic(path(name));
+    ASSERT_NE(c, 0) << name;
+    waitEnd(c);
+    waitFrames(2000);
+  }
+  auto segs = segments(mix());
+  ASSERT_EQ(segs.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(segs[0].length()), 8192, 2100);
+  EXPECT_NEAR(static_cast<double>(segs[1].length()), 4410, 10);
+}
+
 TEST_F(SoundLib, SameNameGivesTheSameChannelAndRestarts) {
   start();
   writeWav("a.wav", kxtest::constantSound(6000, 44100, 44100));
@@ -463,8 +532,25 @@ TEST_F(SoundLib, BadMusicFilesGiveZero) {
   start();
   std::vector<uint8_t> garbage(3000);
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
-  for (const char* name : {"g.wav", "g.mp3", "g.mp2", "g.raw.ogg", "g.mod", "g.xm", "g.mid"}) {
+  for (const char* name :
+       {"g.wav", "g.mp3", "g.mp2", "g.raw.ogg", "g.mod", "g.xm", "g.mid", "g.wma", "g.asf"}) {
     kxtest::writeBytes(path(name), garbage);
+    EXPECT_EQ(playMusic(path(name)), 0) << name;
+  }
+  // ASF files: garbage after the header's GUID, and a real one cut inside its header.
+  std::string cause;
+  ASSERT_TRUE(kxtest::writeWmaTones(path("w.wma"), {441}, 0.3, 4096, 22050, cause)) << cause;
+  std::ifstream in(path("w.wma"), std::ios::binary);
+  const std::vector<uint8_t> wma((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+  ASSERT_GT(wma.size(), 400u);
+  std::vector<uint8_t> asfGarbage = garbage;
+  std::copy(wma.begin(), wma.begin() + 16, asfGarbage.begin());
+  kxtest::writeBytes(path("ga.asf"), asfGarbage);
+  EXPECT_EQ(playMusic(path("ga.asf")), 0);
+  for (size_t n : {size_t{10}, size_t{200}, size_t{400}}) {
+    const std::string name = "cut" + std::to_string(n) + ".wma";
+    kxtest::writeBytes(path(name), std::vector<uint8_t>(wma.begin(), wma.begin() + n));
     EXPECT_EQ(playMusic(path(name)), 0) << name;
   }
   auto mod = kxtest::modBytes();

@@ -88,7 +88,8 @@ class AudioKit {
   bool isPlaying(VoiceHandle voice) const;
 
   // Streams: sound files decoded while they play (a name ending in ".raw", in any case, is
-  // headerless 16-bit stereo at 44,100 Hz), and songs (modules, MIDI files) rendered while
+  // headerless 16-bit stereo at 44,100 Hz; ASF files, WMA among them, are known by their
+  // contents), and songs (modules, MIDI files) rendered while
   // they play. Null with the cause filled in when the file cannot be opened as one.
   AudioStream* openStream(const std::string& path, std::string& cause);
   AudioStream* loadSong(const std::string& path, std::string& cause);

@@ -1,6 +1,7 @@
-// Sound decoded while it plays: a decoder (a sound file through libsndfile, headerless 16-bit
-// stereo, a module song through libopenmpt, a MIDI song through FluidSynth) fills a ring of
-// frames on the kit's streaming thread, and a mixer voice drains it on the audio thread.
+// Sound decoded while it plays: a decoder (a sound file through libsndfile, an ASF file through
+// FFmpeg, headerless 16-bit stereo, a module song through libopenmpt, a MIDI song through
+// FluidSynth) fills a ring of frames on the kit's streaming thread, and a mixer voice drains it
+// on the audio thread.
 #pragma once
 
 #include <atomic>
@@ -50,6 +51,11 @@ class PcmDecoder {
 
 // A sound file of any format libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3/MP2...).
 std::unique_ptr<PcmDecoder> openSoundFileDecoder(const std::string& path, std::string& cause);
+// True when the file begins as an ASF file (WMA and other Windows Media audio) does.
+bool isAsfFile(const std::string& path);
+// The audio of an ASF file, decoded by FFmpeg (loaded on first use); only the ASF container is
+// read. Refused unless at least one frame of audio decodes.
+std::unique_ptr<PcmDecoder> openAsfDecoder(const std::string& path, std::string& cause);
 // Headerless 16-bit little-endian stereo PCM at 44,100 Hz.
 std::unique_ptr<PcmDecoder> openRawDecoder(const std::string& path, std::string& cause);
 // A module (MOD, S3M, XM, IT and the other formats libopenmpt reads) or a standard MIDI file

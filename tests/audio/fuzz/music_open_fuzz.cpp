@@ -1,12 +1,13 @@
 // Fuzz target: arbitrary bytes as a music file. The first byte picks the opener (a streamed
-// sound file, headerless PCM, or a song: module, or MIDI when the bytes begin "MThd"); the rest
-// is written to a file and opened. Whatever opens is read, rewound and read again; nothing may
-// crash or leak.
+// sound file, headerless PCM, a song: module, or MIDI when the bytes begin "MThd", or an ASF
+// stream); the rest is written to a file and opened. Whatever opens is read, rewound and read
+// again; nothing may crash or leak.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,27 +19,37 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:vorbis_info_init\n";
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+// Opens the input as the fuzz entry does: null with the cause filled in when it is refused.
+std::unique_ptr<kx::platform::PcmDecoder> openMusicInput(const uint8_t* data, size_t size,
+                                                         std::string& cause) {
+  if (size < 1) {
+    cause = "no input";
+    return nullptr;
+  }
   static const std::string path = "/tmp/kx_music_fuzz_" + std::to_string(::getpid());
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
+  if (!f) {
+    cause = "no scratch file";
+    return nullptr;
+  }
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
-
-  std::string cause;
-  std::unique_ptr<kx::platform::PcmDecoder> d;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
-      d = kx::platform::openSoundFileDecoder(path, cause);
-      break;
+      return kx::platform::openSoundFileDecoder(path, cause);
     case 1:
-      d = kx::platform::openRawDecoder(path, cause);
-      break;
+      return kx::platform::openRawDecoder(path, cause);
+    case 2:
+      return kx::platform::openSongDecoder(path, 44100, cause);
     default:
-      d = kx::platform::openSongDecoder(path, 44100, cause);
-      break;
+      return kx::platform::openAsfDecoder(path, cause);
   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::string cause;
+  std::unique_ptr<kx::platform::PcmDecoder> d = openMusicInput(data, size, cause);
   if (!d) {
     if (cause.empty()) __builtin_trap();
     return 0;
