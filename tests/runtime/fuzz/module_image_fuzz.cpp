@@ -7,10 +7,10 @@
 // The link runs in the fuzzing process (its coverage guides the mutations); the run goes to a
 // child process, as a program runs alone in its own process: a hostile run may leave the
 // runtime's records in any state, and the next input must not start from them. The child must
-// end by its own exit (0, or 1 after a runtime error), never by a signal, and once the program
-// has ended (its end or error reported) its libraries must stop within the limit. A program that
-// is still running at the limit is an endless program, which a hostile module may well be: it
-// is ended and not counted as a finding.
+// end by its own exit (its program ended, or ended in a runtime error), never by a signal or a
+// sanitizer's report, and once the program has ended (its end or error reported) its libraries
+// must stop within the limit. A program still running at the limit is an endless program, which
+// a hostile module may well be: it is ended and not counted as a finding.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,8 +69,8 @@ void runInChild(const kx::LinkedModule& module) {
   if (pid == 0) {
     close(pipeEnds[0]);
     QuietDebugger debugger(pipeEnds[1]);
-    kx::RunResult result = runtimeGetRuntime()->execute(module.entry(), &debugger, 1, 0);
-    _exit(result.error ? 1 : 0);
+    runtimeGetRuntime()->execute(module.entry(), &debugger, 1, 0);
+    _exit(0);  // a sanitizer's report exits with another status
   }
   close(pipeEnds[1]);
   fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
@@ -101,7 +101,7 @@ void runInChild(const kx::LinkedModule& module) {
     std::fprintf(stderr, "the run ended by signal %d\n", WTERMSIG(status));
     std::abort();
   }
-  if (WEXITSTATUS(status) > 1) {
+  if (WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "the run exited with status %d\n", WEXITSTATUS(status));
     std::abort();
   }
