@@ -22,9 +22,17 @@ constexpr size_t kMaxBlock = size_t{2} << 30;
 
 struct Header {
   uint32_t sizeClass;  // kClasses marks a large block
-  uint32_t pad;
-  uint64_t bytes;  // usable size
+  uint32_t check;      // checkOf(header) while the block is allocated, 0 once freed
+  uint64_t bytes;      // usable size
 };
+
+// A header's check word: its address, class and size mixed, so a header that a program wrote
+// over (or a block freed twice) is told from a live one before its class or size is trusted.
+uint32_t checkOf(const Header* h) {
+  uint64_t x = reinterpret_cast<uintptr_t>(h) ^ (uint64_t{h->sizeClass} << 40) ^ h->bytes;
+  x *= 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(x >> 32) | 1;
+}
 static_assert(sizeof(Header) == kHeader);
 
 struct FreeBlock {
@@ -77,6 +85,7 @@ class Pool {
       h->bytes = size_t{16} << c;
     }
     h->sizeClass = static_cast<uint32_t>(c);
+    h->check = checkOf(h);
     inUse_ += h->bytes;
     void* user = reinterpret_cast<char*>(h) + kHeader;
     return user;
@@ -86,6 +95,10 @@ class Pool {
     if (!p) return;
     std::lock_guard lock(mutex_);
     Header* h = reinterpret_cast<Header*>(static_cast<char*>(p) - kHeader);
+    // A damaged or already freed block is left where it is: giving it back would hand out
+    // memory twice or reach outside the pool.
+    if (h->check != checkOf(h) || h->sizeClass > kClasses) return;
+    h->check = 0;
     inUse_ -= h->bytes;
     if (h->sizeClass == kClasses) {
       munmap(h, h->bytes + kHeader);

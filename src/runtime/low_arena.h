@@ -14,6 +14,8 @@ class LowArena {
   // hold n more bytes it throws std::bad_alloc, which a command's handler turns into the runtime
   // error "Out of memory".
   static void* allocate(size_t n);
+  // Gives a block back. A block whose header was written over, or one freed already, is left
+  // alone (never handed out twice).
   static void deallocate(void* p);
   // Zero-filled memory that may be executed (module code, jump stubs); never freed.
   static void* allocateCode(size_t n);
