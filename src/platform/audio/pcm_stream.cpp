@@ -133,12 +133,12 @@ class RawDecoder final : public PcmDecoder {
 
 // The functions the song decoders call, each found by name in its library.
 // clang-format off
-#define KX_OPENMPT_FUNCTIONS(X)                  \
-  X(openmpt_module_create_from_memory2)          \
-  X(openmpt_module_destroy)                      \
-  X(openmpt_module_read_interleaved_stereo)      \
-  X(openmpt_module_set_position_seconds)         \
-  X(openmpt_log_func_silent)                     \
+#define KX_OPENMPT_FUNCTIONS(X)             \
+  X(openmpt_module_create_from_memory2)     \
+  X(openmpt_module_destroy)                 \
+  X(openmpt_module_read_interleaved_stereo) \
+  X(openmpt_module_set_position_seconds)    \
+  X(openmpt_log_func_silent)                \
   X(openmpt_error_func_ignore)
 #define KX_FLUIDSYNTH_FUNCTIONS(X) \
   X(fluid_set_log_function)        \
@@ -215,8 +215,7 @@ bool initFluidSynth() {
 #undef KX_FROM_FLUIDSYNTH
     if (!complete) {
       std::fprintf(stderr, "kestrix: FluidSynth lacks functions this runtime needs\n");
-      dlclose(lib);
-      return false;
+      return false;  // it stays loaded: the GLib types it may have registered outlive it
     }
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       gFluid.fluid_set_log_function(level, nullptr, nullptr);
