@@ -1,16 +1,18 @@
 // CD audio as a decoder: the tracks of a drive (or of a CUE sheet image standing in for one)
 // read through libcdio, with libcdio-paranoia's checked reads where the drive supports them,
-// and the three behaviours at a track's end.
+// and the three behaviours at a track's end. The libraries are loaded on the first track played,
+// so a program that plays no CD does not pay for them at start.
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "platform/audio/pcm_stream.h"
 
@@ -21,6 +23,80 @@ namespace {
 constexpr int kFramesPerSector = 588;  // 2352 bytes of 16-bit stereo at 44,100 Hz
 
 void quietLog(cdio_log_level_t, const char*) {}
+
+// The functions the decoder calls, each found by name in the library that holds it.
+// clang-format off
+#define KX_CDIO_FUNCTIONS(X)  \
+  X(cdio_log_set_handler)     \
+  X(cdio_get_default_device)  \
+  X(cdio_open)                \
+  X(cdio_destroy)             \
+  X(cdio_get_first_track_num) \
+  X(cdio_get_num_tracks)      \
+  X(cdio_get_track_format)    \
+  X(cdio_get_track_lsn)       \
+  X(cdio_get_track_last_lsn)  \
+  X(cdio_read_audio_sector)
+#define KX_CDDA_FUNCTIONS(X)       \
+  X(cdio_cddap_identify_cdio)      \
+  X(cdio_cddap_open)               \
+  X(cdio_cddap_close_no_free_cdio)
+#define KX_PARANOIA_FUNCTIONS(X) \
+  X(cdio_paranoia_init)          \
+  X(cdio_paranoia_free)          \
+  X(cdio_paranoia_modeset)       \
+  X(cdio_paranoia_seek)          \
+  X(cdio_paranoia_read)
+// clang-format on
+
+struct CdioApi {
+#define KX_CDIO_POINTER(name) decltype(&::name) name = nullptr;
+  KX_CDIO_FUNCTIONS(KX_CDIO_POINTER)
+  KX_CDDA_FUNCTIONS(KX_CDIO_POINTER)
+  KX_PARANOIA_FUNCTIONS(KX_CDIO_POINTER)
+#undef KX_CDIO_POINTER
+};
+
+CdioApi gCd;
+
+void* openCdLibrary(const char* soname) {
+  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", soname, dlerror());
+  return lib;
+}
+
+// Loads the libraries on the first track played and silences libcdio's log; false (said once
+// on standard error) when they cannot be had, and then the machine is taken to have no drive.
+// The sonames are the ones Debian 12 ships (libcdio 2.1, libcdio-paranoia 10.2+2.0.1).
+bool initCdio() {
+  static const bool ready = [] {
+    void* cdio = openCdLibrary("libcdio.so.19");
+    void* cdda = cdio ? openCdLibrary("libcdio_cdda.so.2") : nullptr;
+    void* paranoia = cdda ? openCdLibrary("libcdio_paranoia.so.2") : nullptr;
+    if (!paranoia) return false;
+    bool complete = true;
+#define KX_CDIO_LOOKUP(lib, name)                                     \
+  gCd.name = reinterpret_cast<decltype(gCd.name)>(dlsym(lib, #name)); \
+  complete = complete && gCd.name;
+#define KX_FROM_CDIO(name) KX_CDIO_LOOKUP(cdio, name)
+#define KX_FROM_CDDA(name) KX_CDIO_LOOKUP(cdda, name)
+#define KX_FROM_PARANOIA(name) KX_CDIO_LOOKUP(paranoia, name)
+    KX_CDIO_FUNCTIONS(KX_FROM_CDIO)
+    KX_CDDA_FUNCTIONS(KX_FROM_CDDA)
+    KX_PARANOIA_FUNCTIONS(KX_FROM_PARANOIA)
+#undef KX_FROM_PARANOIA
+#undef KX_FROM_CDDA
+#undef KX_FROM_CDIO
+#undef KX_CDIO_LOOKUP
+    if (!complete) {
+      std::fprintf(stderr, "kestrix: the CD audio libraries lack functions this runtime needs\n");
+      return false;  // the libraries stay loaded: harmless, and they may be in use elsewhere
+    }
+    gCd.cdio_log_set_handler(quietLog);
+    return true;
+  }();
+  return ready;
+}
 
 bool endsWith(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
@@ -33,15 +109,15 @@ bool endsWith(const std::string& s, const char* tail) {
 class CdDecoder final : public PcmDecoder {
  public:
   ~CdDecoder() override {
-    if (paranoia_) cdio_paranoia_free(paranoia_);
-    if (drive_) cdio_cddap_close_no_free_cdio(drive_);
-    if (cdio_) cdio_destroy(cdio_);
+    if (paranoia_) gCd.cdio_paranoia_free(paranoia_);
+    if (drive_) gCd.cdio_cddap_close_no_free_cdio(drive_);
+    if (cdio_) gCd.cdio_destroy(cdio_);
   }
 
   bool open(const std::string& device, int track, int mode, std::string& cause) {
     std::string source = device;
     if (source.empty()) {
-      char* d = cdio_get_default_device(nullptr);
+      char* d = gCd.cdio_get_default_device(nullptr);
       if (d) source = d;
       std::free(d);
     }
@@ -49,13 +125,14 @@ class CdDecoder final : public PcmDecoder {
       cause = "no CD drive";
       return false;
     }
-    cdio_ = cdio_open(source.c_str(), endsWith(source, ".cue") ? DRIVER_BINCUE : DRIVER_UNKNOWN);
+    cdio_ =
+        gCd.cdio_open(source.c_str(), endsWith(source, ".cue") ? DRIVER_BINCUE : DRIVER_UNKNOWN);
     if (!cdio_) {
       cause = "no disc";
       return false;
     }
-    first_ = cdio_get_first_track_num(cdio_);
-    const track_t count = cdio_get_num_tracks(cdio_);
+    first_ = gCd.cdio_get_first_track_num(cdio_);
+    const track_t count = gCd.cdio_get_num_tracks(cdio_);
     if (first_ == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK) {
       cause = "no disc";
       return false;
@@ -68,10 +145,11 @@ class CdDecoder final : public PcmDecoder {
     start_ = static_cast<track_t>(track);
     mode_ = mode;
     // Checked reads where the drive offers them; plain sector reads otherwise.
-    drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
-    if (drive_ && cdio_cddap_open(drive_) == 0) {
-      paranoia_ = cdio_paranoia_init(drive_);
-      if (paranoia_) cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    drive_ = gCd.cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
+    if (drive_ && gCd.cdio_cddap_open(drive_) == 0) {
+      paranoia_ = gCd.cdio_paranoia_init(drive_);
+      if (paranoia_)
+        gCd.cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     }
     return rewind();
   }
@@ -94,14 +172,16 @@ class CdDecoder final : public PcmDecoder {
   bool rewind() override { return seekTrack(start_); }
 
  private:
-  bool audioTrack(track_t t) const { return cdio_get_track_format(cdio_, t) == TRACK_FORMAT_AUDIO; }
+  bool audioTrack(track_t t) const {
+    return gCd.cdio_get_track_format(cdio_, t) == TRACK_FORMAT_AUDIO;
+  }
   bool seekTrack(track_t t) {
     current_ = t;
-    pos_ = cdio_get_track_lsn(cdio_, t);
-    end_ = cdio_get_track_last_lsn(cdio_, t);
+    pos_ = gCd.cdio_get_track_lsn(cdio_, t);
+    end_ = gCd.cdio_get_track_last_lsn(cdio_, t);
     have_ = used_ = 0;
     if (pos_ == CDIO_INVALID_LSN || end_ == CDIO_INVALID_LSN) return false;
-    if (paranoia_) cdio_paranoia_seek(paranoia_, pos_, SEEK_SET);
+    if (paranoia_) gCd.cdio_paranoia_seek(paranoia_, pos_, SEEK_SET);
     return true;
   }
   // Reads the next sector into the buffer, moving on at the track's end as the mode says.
@@ -118,10 +198,10 @@ class CdDecoder final : public PcmDecoder {
       }
     }
     if (paranoia_) {
-      int16_t* data = cdio_paranoia_read(paranoia_, nullptr);
+      int16_t* data = gCd.cdio_paranoia_read(paranoia_, nullptr);
       if (!data) return false;
       std::memcpy(sector_, data, sizeof sector_);
-    } else if (cdio_read_audio_sector(cdio_, sector_, pos_) != DRIVER_OP_SUCCESS) {
+    } else if (gCd.cdio_read_audio_sector(cdio_, sector_, pos_) != DRIVER_OP_SUCCESS) {
       return false;
     }
     ++pos_;
@@ -144,8 +224,10 @@ class CdDecoder final : public PcmDecoder {
 
 std::unique_ptr<PcmDecoder> openCdDecoder(const std::string& device, int track, int mode,
                                           std::string& cause) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { cdio_log_set_handler(quietLog); });
+  if (!initCdio()) {
+    cause = "no CD drive";
+    return nullptr;
+  }
   auto cd = std::make_unique<CdDecoder>();
   if (!cd->open(device, track, mode, cause)) return nullptr;
   return cd;

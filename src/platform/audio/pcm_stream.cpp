@@ -1,7 +1,10 @@
 // The stream ring and the decoders behind streamed sound: libsndfile for sound files, plain
-// reads for headerless PCM, libopenmpt for module songs and FluidSynth for MIDI songs.
+// reads for headerless PCM, libopenmpt for module songs and FluidSynth for MIDI songs. The song
+// libraries are loaded on the first song of their kind, so a program that plays none does not
+// pay for them (and the many libraries they pull in) at start.
 #include "platform/audio/pcm_stream.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
@@ -126,20 +129,117 @@ class RawDecoder final : public PcmDecoder {
   std::FILE* file_;
 };
 
+// ---- Song libraries ----
+
+// The functions the song decoders call, each found by name in its library.
+// clang-format off
+#define KX_OPENMPT_FUNCTIONS(X)             \
+  X(openmpt_module_create_from_memory2)     \
+  X(openmpt_module_destroy)                 \
+  X(openmpt_module_read_interleaved_stereo) \
+  X(openmpt_module_set_position_seconds)    \
+  X(openmpt_log_func_silent)                \
+  X(openmpt_error_func_ignore)
+#define KX_FLUIDSYNTH_FUNCTIONS(X) \
+  X(fluid_set_log_function)        \
+  X(new_fluid_settings)            \
+  X(delete_fluid_settings)         \
+  X(fluid_settings_setnum)         \
+  X(fluid_settings_setstr)         \
+  X(fluid_settings_setint)         \
+  X(new_fluid_synth)               \
+  X(delete_fluid_synth)            \
+  X(fluid_synth_sfload)            \
+  X(fluid_synth_write_s16)         \
+  X(fluid_synth_system_reset)      \
+  X(new_fluid_player)              \
+  X(delete_fluid_player)           \
+  X(fluid_player_add)              \
+  X(fluid_player_play)             \
+  X(fluid_player_stop)             \
+  X(fluid_player_get_status)
+// clang-format on
+
+struct OpenmptApi {
+#define KX_SONG_POINTER(name) decltype(&::name) name = nullptr;
+  KX_OPENMPT_FUNCTIONS(KX_SONG_POINTER)
+};
+struct FluidSynthApi {
+  KX_FLUIDSYNTH_FUNCTIONS(KX_SONG_POINTER)
+#undef KX_SONG_POINTER
+};
+
+OpenmptApi gMpt;
+FluidSynthApi gFluid;
+
+// Opens a song library by its soname; null (said on standard error) when it cannot be had.
+void* openSongLibrary(const char* soname) {
+  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", soname, dlerror());
+  return lib;
+}
+
+#define KX_SONG_LOOKUP(api, name)                                     \
+  api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, #name)); \
+  complete = complete && api.name;
+
+// Loads libopenmpt on the first module song; false when it cannot be had, and then no module
+// song opens. The soname is the one Debian 12 ships for libopenmpt 0.6.
+bool initOpenmpt() {
+  static const bool ready = [] {
+    void* lib = openSongLibrary("libopenmpt.so.0");
+    if (!lib) return false;
+    bool complete = true;
+#define KX_FROM_OPENMPT(name) KX_SONG_LOOKUP(gMpt, name)
+    KX_OPENMPT_FUNCTIONS(KX_FROM_OPENMPT)
+#undef KX_FROM_OPENMPT
+    if (!complete) {
+      std::fprintf(stderr, "kestrix: libopenmpt lacks functions this runtime needs\n");
+      dlclose(lib);
+      return false;
+    }
+    return true;
+  }();
+  return ready;
+}
+
+// Loads FluidSynth on the first MIDI song and silences its log; false when it cannot be had,
+// and then no MIDI song opens. The soname is the one Debian 12 ships for FluidSynth 2.3.
+bool initFluidSynth() {
+  static const bool ready = [] {
+    void* lib = openSongLibrary("libfluidsynth.so.3");
+    if (!lib) return false;
+    bool complete = true;
+#define KX_FROM_FLUIDSYNTH(name) KX_SONG_LOOKUP(gFluid, name)
+    KX_FLUIDSYNTH_FUNCTIONS(KX_FROM_FLUIDSYNTH)
+#undef KX_FROM_FLUIDSYNTH
+    if (!complete) {
+      std::fprintf(stderr, "kestrix: FluidSynth lacks functions this runtime needs\n");
+      return false;  // it stays loaded: the GLib types it may have registered outlive it
+    }
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      gFluid.fluid_set_log_function(level, nullptr, nullptr);
+    return true;
+  }();
+  return ready;
+}
+
+#undef KX_SONG_LOOKUP
+
 // ---- Module songs ----
 
 class ModuleDecoder final : public PcmDecoder {
  public:
   ModuleDecoder(openmpt_module* mod, int rate) : mod_(mod), rate_(rate) {}
-  ~ModuleDecoder() override { openmpt_module_destroy(mod_); }
+  ~ModuleDecoder() override { gMpt.openmpt_module_destroy(mod_); }
   int rate() const override { return rate_; }
   int channels() const override { return 2; }
   int read(int16_t* out, int frames) override {
     return static_cast<int>(
-        openmpt_module_read_interleaved_stereo(mod_, rate_, static_cast<size_t>(frames), out));
+        gMpt.openmpt_module_read_interleaved_stereo(mod_, rate_, static_cast<size_t>(frames), out));
   }
   bool rewind() override {
-    openmpt_module_set_position_seconds(mod_, 0.0);
+    gMpt.openmpt_module_set_position_seconds(mod_, 0.0);
     return true;
   }
 
@@ -165,9 +265,9 @@ const char* findSoundfont() {
 class MidiDecoder final : public PcmDecoder {
  public:
   ~MidiDecoder() override {
-    if (player_) delete_fluid_player(player_);
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
+    if (player_) gFluid.delete_fluid_player(player_);
+    if (synth_) gFluid.delete_fluid_synth(synth_);
+    if (settings_) gFluid.delete_fluid_settings(settings_);
   }
   bool open(const std::string& path, int rate, std::string& cause) {
     path_ = path;
@@ -177,32 +277,32 @@ class MidiDecoder final : public PcmDecoder {
       cause = "no General MIDI soundfont installed";
       return false;
     }
-    settings_ = new_fluid_settings();
+    settings_ = gFluid.new_fluid_settings();
     if (!settings_) return fail(cause);
-    fluid_settings_setnum(settings_, "synth.sample-rate", rate);
-    fluid_settings_setstr(settings_, "player.timing-source", "sample");
-    fluid_settings_setint(settings_, "synth.lock-memory", 0);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_ || fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) return fail(cause);
+    gFluid.fluid_settings_setnum(settings_, "synth.sample-rate", rate);
+    gFluid.fluid_settings_setstr(settings_, "player.timing-source", "sample");
+    gFluid.fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    synth_ = gFluid.new_fluid_synth(settings_);
+    if (!synth_ || gFluid.fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) return fail(cause);
     return rewind() || fail(cause);
   }
   int rate() const override { return rate_; }
   int channels() const override { return 2; }
   int read(int16_t* out, int frames) override {
-    if (!player_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return 0;
-    if (fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2) != FLUID_OK) return 0;
+    if (!player_ || gFluid.fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return 0;
+    if (gFluid.fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2) != FLUID_OK) return 0;
     return frames;
   }
   bool rewind() override {
     if (player_) {
-      fluid_player_stop(player_);
-      delete_fluid_player(player_);
+      gFluid.fluid_player_stop(player_);
+      gFluid.delete_fluid_player(player_);
       player_ = nullptr;
     }
-    fluid_synth_system_reset(synth_);
-    player_ = new_fluid_player(synth_);
-    return player_ && fluid_player_add(player_, path_.c_str()) == FLUID_OK &&
-           fluid_player_play(player_) == FLUID_OK;
+    gFluid.fluid_synth_system_reset(synth_);
+    player_ = gFluid.new_fluid_player(synth_);
+    return player_ && gFluid.fluid_player_add(player_, path_.c_str()) == FLUID_OK &&
+           gFluid.fluid_player_play(player_) == FLUID_OK;
   }
 
  private:
@@ -240,15 +340,6 @@ bool wellFormedMidi(const std::vector<char>& bytes) {
     at += 8 + length;
   }
   return found >= tracks;
-}
-
-void quietFluidSynth() {
-  static const bool done = [] {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-      fluid_set_log_function(level, nullptr, nullptr);
-    return true;
-  }();
-  (void)done;
 }
 
 }  // namespace
@@ -295,19 +386,26 @@ std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, s
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0) {
-    quietFluidSynth();
     if (!wellFormedMidi(bytes)) {
       cause = "not a MIDI file";
+      return nullptr;
+    }
+    if (!initFluidSynth()) {
+      cause = "the MIDI synthesiser cannot be loaded";
       return nullptr;
     }
     auto midi = std::make_unique<MidiDecoder>();
     if (!midi->open(path, rate, cause)) return nullptr;
     return midi;
   }
+  if (!initOpenmpt()) {
+    cause = "the module song library cannot be loaded";
+    return nullptr;
+  }
   int error = 0;
-  openmpt_module* mod = openmpt_module_create_from_memory2(
-      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-      nullptr, &error, nullptr, nullptr);
+  openmpt_module* mod = gMpt.openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), gMpt.openmpt_log_func_silent, nullptr,
+      gMpt.openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
   if (!mod) {
     cause = "not a song";
     return nullptr;
