@@ -54,10 +54,10 @@ struct Played {
 
 const char* const kWatch =
     "score,level,player_x,player_y,player_f,animcounter,lives,gravestone,deathcounter,"
-    "screencounter,protect,bootson,bootcounter,chance,complete,#coatstands,#brollys,#boot,#bonus,"
-    "#coat,#homer,coat.0,coat.1,coatstands.0,coatstands.1,coatstands.2,coatstands.3,homer.0,homer."
-    "1,$strings,"
-    "$objects";
+    "screencounter,protect,bootson,bootcounter,chance,complete,"
+    "#coatstands,#brollys,#boot,#bonus,#coat,#homer,"
+    "coat.0,coat.1,coatstands.0,coatstands.1,coatstands.2,coatstands.3,homer.0,homer.1,homer.4,"
+    "$strings,$objects";
 
 // Plays a fixture for `frames` frames in virtual time, saving the frames listed in `shots`.
 Played play(const std::string& script, int frames, const std::vector<int>& shots = {}) {
@@ -568,10 +568,80 @@ TEST(GorvellePlay, TheStatusBarShowsScoreAndLevel) {
     EXPECT_LT(red[2], 560);
     EXPECT_EQ(rgb(*s, 105, 5), 0u) << "the black bar";
   }
+  // The texts made for the bar and the level-complete screen each frame are let go once drawn.
+  for (int n = 1; n <= run.size(); ++n) EXPECT_EQ(run[n]["$strings"], 0) << "frame " << n;
   // Only the score's part changes with the score, only the level's with the level.
   EXPECT_FALSE(sameRegion(noScore, umbrella, 120, 276));
   EXPECT_TRUE(sameRegion(noScore, umbrella, 440, 540));
   EXPECT_FALSE(sameRegion(umbrella, level2, 440, 540));
+}
+
+// ---- Later levels ----
+
+// Found by fixtures/find_levels.py: the game played through to level 15, then to that level's
+// boots and on with them.
+constexpr int kLevelsFrames = 3103;
+
+const Played& levelsRun() {
+  return played("levels_to_15.txt", kLevelsFrames);
+}
+
+TEST(GorvellePlay, EachLevelBringsItsCoatStandsUpToEightAndAChaserFromLevelFifteen) {
+  const Played& run = levelsRun();
+  ASSERT_EQ(run.size(), kLevelsFrames);
+  int reached = 1;
+  for (int n = 32; n <= run.size(); ++n) {
+    const Frame &a = run[n - 1], &f = run[n];
+    ASSERT_EQ(f["lives"], 0) << "frame " << n;
+    EXPECT_GE(f["score"], a["score"]) << "frame " << n;
+    if (f["level"] == a["level"]) continue;
+    // A new level, as its level-complete screen shows it.
+    ASSERT_EQ(f["level"], a["level"] + 1) << "frame " << n;
+    reached = f["level"];
+    EXPECT_EQ(f["#coatstands"], std::min(reached, 8)) << "level " << reached;
+    EXPECT_EQ(f["#homer"], reached >= 15 ? 1 : 0) << "level " << reached;
+    EXPECT_EQ(f["#coat"], 1) << "level " << reached;
+    const int c = f["chance"];
+    EXPECT_EQ(f["#brollys"], c < 5 ? 1 : 0) << "level " << reached;
+    EXPECT_EQ(f["#boot"], c > 10 ? 1 : 0) << "level " << reached;
+    EXPECT_EQ(f["#bonus"], c > 12 ? 1 : 0) << "level " << reached;
+    EXPECT_EQ(f["player_x"], 16);
+    EXPECT_EQ(f["player_y"], 220);
+  }
+  EXPECT_EQ(reached, 15);
+}
+
+TEST(GorvellePlay, TheChaserHomesInAndFleesWhileTheBootsAreOn) {
+  const Played& run = levelsRun();
+  const int level15 = run.find(32, [](const Frame& f) { return f["level"] == 15; });
+  ASSERT_GT(level15, 0);
+  int homing = 0, fleeing = 0;
+  for (int n = level15 + 1; n <= run.size(); ++n) {
+    const Frame &a = run[n - 1], &f = run[n];
+    ASSERT_EQ(f.all("homer.0").size(), 1u) << "frame " << n;
+    const int x = a.all("homer.0")[0], y = a.all("homer.1")[0];
+    const int speed = a.all("homer.4")[0];
+    const int px = f["player_x"], py = f["player_y"];
+    if (px == 16) continue;  // still on the level-complete screen
+    // Towards the player on each axis (away with the boots on), by its speed, inside the room.
+    const int away = f["bootson"] == 1 ? -1 : 1;
+    auto step = [&](int from, int to, int lo, int hi) {
+      int v = from + (to > from ? away * speed : to < from ? -away * speed : 0);
+      return std::clamp(v, lo, hi);
+    };
+    int ex = step(x, px, 33, 564);
+    int ey = step(y, py, 33, 397);
+    EXPECT_EQ(f.all("homer.0")[0], ex) << "frame " << n;
+    EXPECT_EQ(f.all("homer.1")[0], ey) << "frame " << n;
+    EXPECT_EQ(f.all("homer.4")[0], f["bootson"] == 1 ? 3 : 1) << "frame " << n;
+    if (f["bootson"] == 1 && (ex != x || ey != y)) ++fleeing;
+    if (f["bootson"] == 0 && (ex != x || ey != y)) ++homing;
+  }
+  EXPECT_GT(homing, 20);
+  EXPECT_GT(fleeing, 20);
+  // With the boots on, the distance grows.
+  const Frame& last = run[run.size()];
+  EXPECT_EQ(last["bootson"], 1);
 }
 
 }  // namespace
