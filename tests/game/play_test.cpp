@@ -3,6 +3,7 @@
 // the game's own bitmaps at the places the rules put them. Each scripted play is one fixture;
 // the runs repeat exactly, so the frames named here are the frames every run shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -61,7 +62,9 @@ const char* const kWatch =
 
 // Plays a fixture for `frames` frames in virtual time, saving the frames listed in `shots`.
 Played play(const std::string& script, int frames, const std::vector<int>& shots = {}) {
-  const fs::path dir = fs::path(KX_TEST_BUILD_DIR) / ("play_" + script);
+  // One folder per process: tests that play the same script may run side by side.
+  const fs::path dir =
+      fs::path(KX_TEST_BUILD_DIR) / ("play_" + script + "_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::vector<std::string> argv = {"/usr/bin/env",
@@ -112,6 +115,7 @@ Played play(const std::string& script, int frames, const std::vector<int>& shots
     run.shots[n] = kx::platform::decodeImageFile((dir / name).string());
     EXPECT_NE(run.shots[n], nullptr) << name;
   }
+  fs::remove_all(dir);
   return run;
 }
 
