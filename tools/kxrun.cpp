@@ -85,8 +85,10 @@ void usage() {
       "  --screenshot LIST   save frames such as 1,30,100-110 as frame-NNNNNN.png\n"
       "  --shots DIR         where --screenshot saves (default: current folder)\n"
       "  --watch LIST        after every frame print 'frame N NAME=VALUE ...' for module\n"
-      "                      globals _vNAME (32-bit integers) and #TYPE (live objects of\n"
-      "                      type _tTYPE)\n"
+      "                      globals _vNAME (32-bit integers), #TYPE (live objects of\n"
+      "                      type _tTYPE), TYPE.N (field N, from 0, of each live object\n"
+      "                      of _tTYPE, comma-separated), $strings (live runtime strings)\n"
+      "                      and $objects (live objects of every type)\n"
       "  --record FILE       record everything the run reads from outside\n"
       "  --replay FILE       replay a recording at full speed\n"
       "  --replay-pace       replay at the recorded pace\n");
@@ -119,11 +121,15 @@ bool parseFrameList(const std::string& text, std::vector<std::pair<uint64_t, uin
   return !out.empty();
 }
 
-// One watched value: a module global read as a 32-bit integer, or the live objects of a type.
+// One watched value: a module global read as a 32-bit integer, the live objects of a type, one
+// field of each live object of a type, or a count the runtime keeps.
 struct Watch {
+  enum class Kind { Global, Count, Field, Strings, Objects };
   std::string name;
+  Kind kind = Kind::Global;
   const int32_t* global = nullptr;
   const kx::TypeDesc* type = nullptr;
+  int32_t field = 0;
 };
 
 int32_t liveObjects(const kx::TypeDesc* type) {
@@ -133,7 +139,87 @@ int32_t liveObjects(const kx::TypeDesc* type) {
   return n;
 }
 
-// Resolves every watched name in the linked module; false with the first unknown one.
+// The field of every live object in list order, as "v1,v2,..." (empty without objects).
+std::string fieldValues(const kx::TypeDesc* type, int32_t field) {
+  std::string out;
+  const bool real = const_cast<kx::TypeDesc*>(type)->codes()[field] == kx::kFieldFloat;
+  for (kx::ObjRecord* r = type->used.next.get(); r && !r->isHead(); r = r->next.get()) {
+    if (!r->live()) continue;
+    const uint32_t word = r->fieldWords()[field];
+    if (!out.empty()) out += ',';
+    if (real) {
+      float x;
+      std::memcpy(&x, &word, sizeof x);
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(x));
+      out += text;
+    } else {
+      out += std::to_string(static_cast<int32_t>(word));
+    }
+  }
+  return out;
+}
+
+std::string watchValue(const Watch& w) {
+  switch (w.kind) {
+    case Watch::Kind::Global:
+      return std::to_string(*w.global);
+    case Watch::Kind::Count:
+      return std::to_string(liveObjects(w.type));
+    case Watch::Kind::Field:
+      return fieldValues(w.type, w.field);
+    case Watch::Kind::Strings:
+      return std::to_string(kx::string_pool::liveCount());
+    case Watch::Kind::Objects:
+      return std::to_string(kx::object_counts::active());
+  }
+  return {};
+}
+
+// The type descriptor _tNAME of the module, or null.
+const kx::TypeDesc* findType(const std::string& name, const kx::LinkedModule& m) {
+  auto it = m.symbols.find("_t" + name);
+  if (name.empty() || it == m.symbols.end() || it->second + sizeof(kx::TypeDesc) > m.codeSize)
+    return nullptr;
+  return reinterpret_cast<const kx::TypeDesc*>(m.code + it->second);
+}
+
+// Resolves one watched name in the linked module; false when the module has no such value.
+bool resolveWatch(const std::string& name, const kx::LinkedModule& m, Watch& w) {
+  w.name = name;
+  if (name == "$strings" || name == "$objects") {
+    w.kind = name == "$strings" ? Watch::Kind::Strings : Watch::Kind::Objects;
+    return true;
+  }
+  if (!name.empty() && name[0] == '#') {
+    w.kind = Watch::Kind::Count;
+    w.type = findType(name.substr(1), m);
+    return w.type != nullptr;
+  }
+  if (size_t dot = name.find('.'); dot != std::string::npos) {
+    const std::string number = name.substr(dot + 1);
+    if (number.empty() || number.size() > 6 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    w.kind = Watch::Kind::Field;
+    w.type = findType(name.substr(0, dot), m);
+    w.field = std::stoi(number);
+    if (!w.type || static_cast<uint64_t>(w.field) >= w.type->fieldWordCount()) return false;
+    // The field codes follow the descriptor: they must lie inside the module too.
+    const auto* codesEnd =
+        reinterpret_cast<const uint8_t*>(w.type) + sizeof(kx::TypeDesc) + 4u * (w.field + 1u);
+    if (codesEnd > m.code + m.codeSize) return false;
+    const int32_t code = const_cast<kx::TypeDesc*>(w.type)->codes()[w.field];
+    return code == kx::kFieldInt || code == kx::kFieldFloat;
+  }
+  auto it = m.symbols.find("_v" + name);
+  if (name.empty() || it == m.symbols.end() || it->second + 4 > m.codeSize) return false;
+  w.kind = Watch::Kind::Global;
+  w.global = reinterpret_cast<const int32_t*>(m.code + it->second);
+  return true;
+}
+
+// Resolves every watched name; false with the first unknown one.
 bool resolveWatches(const std::string& list, const kx::LinkedModule& m, std::vector<Watch>& out,
                     std::string& unknown) {
   size_t at = 0;
@@ -141,26 +227,9 @@ bool resolveWatches(const std::string& list, const kx::LinkedModule& m, std::vec
     size_t comma = list.find(',', at);
     std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     Watch w;
-    w.name = name;
-    bool isType = !name.empty() && name[0] == '#';
-    std::string symbol = isType ? "_t" + name.substr(1) : "_v" + name;
-    auto it = m.symbols.find(symbol);
-    if (name.empty() || name == "#" || it == m.symbols.end()) {
+    if (!resolveWatch(name, m, w)) {
       unknown = name;
       return false;
-    }
-    if (isType) {
-      if (it->second + sizeof(kx::TypeDesc) > m.codeSize) {
-        unknown = name;
-        return false;
-      }
-      w.type = reinterpret_cast<const kx::TypeDesc*>(m.code + it->second);
-    } else {
-      if (it->second + 4 > m.codeSize) {
-        unknown = name;
-        return false;
-      }
-      w.global = reinterpret_cast<const int32_t*>(m.code + it->second);
     }
     out.push_back(w);
     if (comma == std::string::npos) return true;
@@ -420,8 +489,11 @@ int main(int argc, char** argv) {
   if (!watchList.empty()) {
     std::string unknown;
     if (!resolveWatches(watchList, linked.module, watches, unknown)) {
-      std::fprintf(stderr, "kxrun: --watch: the module defines no %s%s\n",
-                   unknown.empty() || unknown[0] != '#' ? "global " : "type ",
+      const char* what = unknown.empty()                          ? "global "
+                         : unknown[0] == '#'                      ? "type "
+                         : unknown.find('.') != std::string::npos ? "number field "
+                                                                  : "global ";
+      std::fprintf(stderr, "kxrun: --watch: the module defines no %s%s\n", what,
                    unknown.empty() ? "(empty name)" : unknown.c_str());
       return 255;
     }
@@ -453,8 +525,7 @@ int main(int argc, char** argv) {
     }
     if (!watches.empty()) {
       std::string line = "frame " + std::to_string(n);
-      for (const Watch& w : watches)
-        line += " " + w.name + "=" + std::to_string(w.global ? *w.global : liveObjects(w.type));
+      for (const Watch& w : watches) line += " " + w.name + "=" + watchValue(w);
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
     }

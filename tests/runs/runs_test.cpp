@@ -158,7 +158,7 @@ TEST_F(Runs, ScreenshotsShowWhatWasDrawnAndRepeatByteForByte) {
 }
 
 TEST_F(Runs, WatchingAnUnknownNameFailsBeforeTheRun) {
-  for (const char* list : {"frame,lives", "#Enemy", "frame,", "#"}) {
+  for (const char* list : {"frame,lives", "#Enemy", "frame,", "#", "frame.0", "$nothing"}) {
     kxtest::ProcessResult r =
         kxrun({"--virtual-time", "--frames", "3", "--watch", list}, "runs_frames");
     EXPECT_EQ(r.status, 255) << list;

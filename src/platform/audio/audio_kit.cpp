@@ -114,8 +114,14 @@ void AudioKit::startStreaming() {
         std::lock_guard<std::mutex> one(s->lock);
         s->fill();
       }
-      streams_->wake.wait_for(hold, std::chrono::milliseconds(5),
-                              [this] { return streams_->stopping; });
+      // With nothing to stream the thread sleeps until a stream comes or the kit closes,
+      // rather than waking 200 times a second for nothing.
+      if (streams_->live.empty()) {
+        streams_->wake.wait(hold, [this] { return streams_->stopping || !streams_->live.empty(); });
+      } else {
+        streams_->wake.wait_for(hold, std::chrono::milliseconds(5),
+                                [this] { return streams_->stopping; });
+      }
     }
   });
 }
@@ -249,9 +255,12 @@ bool AudioKit::isPlaying(VoiceHandle voice) const {
 }
 
 AudioStream* AudioKit::adoptStream(std::unique_ptr<AudioStream> stream) {
-  std::lock_guard<std::mutex> hold(streams_->lock);
   AudioStream* s = stream.release();
-  streams_->live.insert(s);
+  {
+    std::lock_guard<std::mutex> hold(streams_->lock);
+    streams_->live.insert(s);
+  }
+  streams_->wake.notify_all();  // the streaming thread may be asleep with nothing to fill
   return s;
 }
 
