@@ -81,7 +81,16 @@ bool isScreenSurface(const SDL_Surface& s) {
 void convertRow(const uint8_t* in, uint32_t* out, int n, const int* columns,
                 const PixelFormatDesc& f, const std::vector<uint32_t>& table16) {
   auto at = [&](int x) { return columns ? columns[x] : x; };
-  if (f.depth == 16) {
+  if (f.depth == 16 && !columns && f.r == 0xF800 && f.g == 0x07E0 && f.b == 0x001F) {
+    // 5-6-5, each channel widened by repeating its high bits: arithmetic the compiler
+    // vectorises, where the table's lookups would wander over 256 KB.
+    const auto* px = reinterpret_cast<const uint16_t*>(in);
+    for (int x = 0; x < n; ++x) {
+      const uint32_t p = px[x];
+      const uint32_t r = p >> 11, g = p >> 5 & 0x3F, b = p & 0x1F;
+      out[x] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+  } else if (f.depth == 16) {
     for (int x = 0; x < n; ++x) {
       const uint8_t* p = in + at(x) * 2;
       out[x] = table16[p[0] | p[1] << 8];
