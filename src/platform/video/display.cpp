@@ -129,8 +129,9 @@ void convertRow(const uint8_t* in, uint32_t* out, int n, const int* columns,
   }
 }
 
-// Nearest-pixel tables for showing a srcW x srcH canvas at dstW x dstH: output column x shows
-// canvas column x * srcW / dstW, output row y canvas row y * srcH / dstH. When the canvas is
+// Nearest-pixel tables for showing a srcW x srcH canvas at dstW x dstH: each output pixel shows
+// the canvas pixel under its centre, column (x + 1/2) * srcW / dstW, row (y + 1/2) * srcH /
+// dstH, as a GPU samples a stretched texture. When the canvas is
 // enlarged, any 8 neighbouring output columns come from at most 8 neighbouring canvas columns,
 // so a row of 32-bit pixels is scaled 8 output pixels at a time by one load (from the block's
 // base column) and one lane permutation.
@@ -144,9 +145,11 @@ struct Scaler {
     if (sw == srcW && sh == srcH && dw == dstW && dh == dstH) return;
     srcW = sw, srcH = sh, dstW = dw, dstH = dh;
     columns.resize(static_cast<size_t>(std::max(dw, 0)));
-    for (int x = 0; x < dw; ++x) columns[x] = static_cast<int>(static_cast<int64_t>(x) * sw / dw);
+    for (int x = 0; x < dw; ++x)
+      columns[x] = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * sw / (2 * int64_t{dw}));
     rows.resize(static_cast<size_t>(std::max(dh, 0)));
-    for (int y = 0; y < dh; ++y) rows[y] = static_cast<int>(static_cast<int64_t>(y) * sh / dh);
+    for (int y = 0; y < dh; ++y)
+      rows[y] = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * sh / (2 * int64_t{dh}));
     blockBase.clear();
     blockLanes.clear();
     if (dw < sw || sw < 8) return;
