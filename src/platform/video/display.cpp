@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/system/clock.h"
@@ -260,6 +261,38 @@ void drawRows(const Surface& frame, const PixelFormatDesc& f, const std::vector<
   outBottom = dst.y + std::max(r1, r0);
 }
 
+// Whether the machine has a device a GPU driver draws through: a kernel DRM node, or NVIDIA's
+// control device. Without one every GL is a software rasteriser, which is not even tried:
+// loading it alone costs the process tens of megabytes.
+bool haveGpuDevice() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", ec);
+}
+
+// Whether a renderer draws with the CPU: SDL's software renderer, or a GL renderer over a
+// software rasteriser (Mesa's llvmpipe or softpipe where no GPU driver runs, as on a virtual X
+// server), which spends several times the CPU of writing the window surface and keeps threads
+// and tens of megabytes of code besides. A GL renderer's context is current once it is made.
+bool drawsInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (!name) return false;
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, rasteriser)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<DisplayInfo> enumerateDisplays() {
@@ -380,18 +413,21 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   }
   if (SDL_Renderer* old = SDL_GetRenderer(impl->window)) SDL_DestroyRenderer(old);
   // A renderer on a GPU where there is one; a renderer that turns out to draw in software (a
-  // hint can force one) gives way to the window surface.
-  impl->renderer =
-      SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!impl->renderer)
+  // hint can force one, and GL may run on a software rasteriser) gives way to the window
+  // surface, kept in the window system's own memory rather than in a texture of a renderer.
+  static const bool gpu = haveGpuDevice();
+  if (gpu)
+    impl->renderer =
+        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (gpu && !impl->renderer)
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
-  SDL_RendererInfo info;
-  if (impl->renderer && (SDL_GetRendererInfo(impl->renderer, &info) != 0 ||
-                         (info.flags & SDL_RENDERER_SOFTWARE) != 0)) {
+  if (impl->renderer && drawsInSoftware(impl->renderer)) {
     SDL_DestroyRenderer(impl->renderer);
     impl->renderer = nullptr;
   }
+  SDL_RendererInfo info;
   if (!impl->renderer) {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Surface* s = SDL_GetWindowSurface(impl->window); s && isScreenSurface(*s)) {
       impl->rendererName = "window surface";
       SDL_FillRect(s, nullptr, 0);  // start with a black client area
