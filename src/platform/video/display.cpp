@@ -415,7 +415,8 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   // A renderer on a GPU where there is one; a renderer that turns out to draw in software (a
   // hint can force one, and GL may run on a software rasteriser) gives way to the window
   // surface, kept in the window system's own memory rather than in a texture of a renderer.
-  static const bool gpu = haveGpuDevice();
+  // Once a renderer was found to draw in software, later displays do not try again.
+  static bool gpu = haveGpuDevice();
   if (gpu)
     impl->renderer =
         SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -424,6 +425,7 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   if (impl->renderer && drawsInSoftware(impl->renderer)) {
     SDL_DestroyRenderer(impl->renderer);
     impl->renderer = nullptr;
+    gpu = false;
   }
   SDL_RendererInfo info;
   if (!impl->renderer) {
