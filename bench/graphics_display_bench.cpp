@@ -1,7 +1,8 @@
 // CPU time of Flip on SDL's dummy video driver: a 640 x 480 back buffer changed by one pixel
 // each frame and presented without waiting for the display (the wait of Flip 1 sleeps and costs
 // no CPU). In a window the front canvas is uploaded and shown; in full screen the back buffer is
-// shown and the buffers exchange their pixels.
+// shown and the buffers exchange their pixels. The WholeFrame cases show, each frame, a picture
+// that differs from the last one in every row (two different pictures taking turns).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,22 @@ void flipBench(benchmark::State& state, int depth, int mode) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void wholeFrameBench(benchmark::State& state, int depth) {
+  Session session;
+  reinterpret_cast<void (*)(int32_t, int32_t, int32_t, int32_t)>(
+      handler("Graphics%width%height%depth=0%mode=0"))(640, 480, depth, 1);
+  auto flip = reinterpret_cast<void (*)(int32_t)>(handler("Flip%vwait=1"));
+  Canvas* canvases[] = {graphicsState().device->backCanvas(),
+                        graphicsState().device->frontCanvas()};
+  for (int k = 0; k < 2; ++k)
+    for (int y = 0; y < 480; ++y)
+      canvases[k]->fill(
+          Rect{0, y, 640, y + 1},
+          static_cast<uint32_t>((y * 3 + k * 128) % 256 << 16 | (y % 7) * 30 << 8 | k * 200));
+  for (auto _ : state) flip(0);
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_FlipWindow640x480(benchmark::State& state) {
   flipBench(state, 0, 2);
 }
@@ -78,6 +95,12 @@ void BM_FlipFullScreen640x480x24(benchmark::State& state) {
 }
 void BM_FlipFullScreen640x480x16(benchmark::State& state) {
   flipBench(state, 16, 1);
+}
+void BM_FlipFullScreen640x480x32WholeFrame(benchmark::State& state) {
+  wholeFrameBench(state, 32);
+}
+void BM_FlipFullScreen640x480x16WholeFrame(benchmark::State& state) {
+  wholeFrameBench(state, 16);
 }
 
 // The yardstick: SDL alone uploading a changed 640 x 480 frame into a streaming texture and
@@ -127,6 +150,8 @@ BENCHMARK(BM_SdlFlipFullScreen640x480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640x480x32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640x480x24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlipFullScreen640x480x16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen640x480x32WholeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlipFullScreen640x480x16WholeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kx

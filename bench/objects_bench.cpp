@@ -141,7 +141,7 @@ constexpr int kMany = 1000000;
 
 // For Each over a million objects after half of them were deleted and made again in random
 // order, so that list order and memory order differ as in a long-running game; against a
-// std::list of a million structs walked in order.
+// std::list of a million structs walked in order, and one that went through the same churn.
 void BM_ObjectForEachAfterChurn1M(benchmark::State& state) {
   Core core;
   std::vector<Obj> all;
@@ -182,5 +182,33 @@ void BM_ListForEach1M(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMany);
 }
 BENCHMARK(BM_ListForEach1M)->Unit(benchmark::kMillisecond);
+
+// The fair yardstick for the churned walk: a std::list of a million structs that went through
+// the same churn (half erased and made again at random, each new one appended at the end, its
+// node where the allocator puts it), so that its order too no longer follows memory order.
+void BM_ListForEachAfterChurn1M(benchmark::State& state) {
+  std::list<Plain> list;
+  std::vector<std::list<Plain>::iterator> all;
+  all.reserve(kMany);
+  for (int i = 0; i < kMany; ++i) all.push_back(list.insert(list.end(), Plain{}));
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < kMany / 2; ++i) {
+    size_t k = next() % all.size();
+    list.erase(all[k]);
+    all[k] = list.insert(list.end(), Plain{});
+  }
+  for (Plain& p : list) {
+    p.fields[0] = 1;
+    p.fields[6] = 2;
+  }
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (const Plain& p : list) sum += p.fields[0] + p.fields[6];
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kMany);
+}
+BENCHMARK(BM_ListForEachAfterChurn1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace

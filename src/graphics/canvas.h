@@ -133,6 +133,11 @@ class Canvas {
   // The rows drawn on since the last call, [top, bottom), empty (top == bottom) when none: a
   // window shows a frame by uploading only those.
   void takeDrawnRows(int& top, int& bottom);
+  // The same rows, left noted.
+  void drawnRows(int& top, int& bottom) const {
+    top = drawnTop_;
+    bottom = drawnBottom_;
+  }
 
   // Pause keeping: backup() copies the pixels aside, restore() copies them back and frees the
   // copy.

@@ -3,6 +3,8 @@
 #include "graphics/graphics_device.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "graphics/canvas.h"
 #include "graphics/image_file.h"
@@ -106,7 +108,51 @@ Canvas* GraphicsDevice::findCanvas(int32_t handle) const {
 
 void GraphicsDevice::showFront() {
   presentedCount_ = front_->changeCount();
+  if (!request_.windowed) {
+    // The front buffer is on the screen as it stands now.
+    int top, bottom;
+    front_->takeDrawnRows(top, bottom);
+    lastChangeKnown_ = false;
+  }
   display_->present(front_->surface(), false);
+}
+
+void GraphicsDevice::rowsToPresent(int& top, int& bottom) {
+  // The back buffer's pixels were last presented two frames ago (or they are new: then the
+  // change is not known) and were drawn on since in the rows noted on them; the frame on the
+  // screen differs from that one only in the rows the last present changed. Outside these rows
+  // the back buffer equals the screen.
+  const int h = back_->height();
+  int candTop = 0, candBottom = h;
+  int drawnTop, drawnBottom, frontTop, frontBottom;
+  back_->takeDrawnRows(drawnTop, drawnBottom);
+  front_->drawnRows(frontTop, frontBottom);
+  if (lastChangeKnown_) {
+    candTop = lastChangedTop_, candBottom = lastChangedBottom_;
+    for (auto [t, b] : {std::pair{drawnTop, drawnBottom}, std::pair{frontTop, frontBottom}}) {
+      if (t == b) continue;
+      if (candTop == candBottom) {
+        candTop = t, candBottom = b;
+      } else {
+        candTop = std::min(candTop, t), candBottom = std::max(candBottom, b);
+      }
+    }
+  }
+  // Inside them, a row equal to the front buffer's is equal to the screen's unless the front
+  // buffer was drawn on there since it was shown; equal rows at either end are left out.
+  const platform::Surface& b = back_->surface();
+  const platform::Surface& f = front_->surface();
+  const size_t rowBytes = static_cast<size_t>(b.width()) * b.bytesPerPixel();
+  auto differs = [&](int y) {
+    return (y >= frontTop && y < frontBottom) || std::memcmp(b.row(y), f.row(y), rowBytes) != 0;
+  };
+  while (candTop < candBottom && !differs(candTop)) ++candTop;
+  while (candBottom > candTop && !differs(candBottom - 1)) --candBottom;
+  top = candTop;
+  bottom = candBottom;
+  lastChangeKnown_ = true;
+  lastChangedTop_ = top;
+  lastChangedBottom_ = bottom;
 }
 
 void GraphicsDevice::exchangeBuffers() {
@@ -135,7 +181,9 @@ void GraphicsDevice::flip(bool vwait) {
   }
   // Full screen: the back buffer becomes the picture shown, and the buffers exchange their
   // pixels so that the back buffer then holds the frame shown before.
-  display_->present(back_->surface(), vwait);
+  int top, bottom;
+  rowsToPresent(top, bottom);
+  display_->present(back_->surface(), vwait, top, bottom);
   exchangeBuffers();
   presentedCount_ = front_->changeCount();
 }

@@ -117,6 +117,9 @@ class GraphicsDevice final {
                  std::unique_ptr<platform::Display> display);
   void showFront();
   void exchangeBuffers();
+  // Full screen: the rows [top, bottom) in which the back buffer differs from the frame on the
+  // screen (the last one presented).
+  void rowsToPresent(int& top, int& bottom);
   void destroyFont(Font* font);
   void freeFonts();
   void removeFontFiles();
@@ -131,6 +134,10 @@ class GraphicsDevice final {
   std::set<Font*> fonts_;
   std::set<std::string> fontFiles_;
   std::atomic<uint32_t> presentedCount_{0};
+  // Full screen: rows in which the frame on the screen differs from the one shown before it;
+  // unknown (the whole frame) after a present of the front buffer.
+  bool lastChangeKnown_ = false;
+  int lastChangedTop_ = 0, lastChangedBottom_ = 0;
 };
 
 }  // namespace kx

@@ -137,13 +137,23 @@ Obj objNew(Type t) {
   return Obj::of(r);
 }
 
-void objRelease(Obj obj) {
-  if (!obj) return;
-  ObjRecord* r = obj.get();
-  if (--r->refs != 0) return;
+namespace {
+
+// The last reference gone: the record returns to its type's free list.
+[[gnu::noinline]] void recycle(ObjRecord* r) {
   unlink(r);
   append(&r->type->free, r);
   --gCounts.unreleased;
+}
+
+inline void release(ObjRecord* r) {
+  if (--r->refs == 0) recycle(r);
+}
+
+}  // namespace
+
+void objRelease(Obj obj) {
+  if (obj) release(obj.get());
 }
 
 void objDelete(Obj obj) {
@@ -243,7 +253,7 @@ int32_t objEachNext(ObjRef ref) {
   __builtin_prefetch(r->next.get());
   ++r->refs;
   *ref = Obj::of(r);
-  objRelease(Obj::of(cur));
+  release(cur);
   return 1;
 }
 

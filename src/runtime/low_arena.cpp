@@ -1,5 +1,6 @@
 // Low-window allocator: power-of-two size classes carved from 64 MiB chunks mapped with
-// MAP_32BIT; blocks above the largest class get mappings of their own.
+// MAP_32BIT (in huge pages once a program uses many); blocks above the largest class get
+// mappings of their own.
 #include "runtime/low_arena.h"
 
 #include <sys/mman.h>
@@ -55,6 +56,19 @@ size_t pageRound(size_t n) {
   return (n + 4095) & ~size_t{4095};
 }
 
+// A program that has carved this much from the chunks gets the rest in huge pages where the
+// system gives them: walks over many small records (object lists) then miss the TLB far less.
+// Small programs keep small pages: no 2 MiB zeroed at a first touch, no memory resident beyond
+// what they use.
+constexpr size_t kHugePagesAfter = 16u << 20;
+constexpr uintptr_t kHugePage = 2u << 20;
+
+void adviseHugePages(char* from, char* to) {
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(to);
+  if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 class Pool {
  public:
   void* allocate(size_t n) {
@@ -79,9 +93,15 @@ class Pool {
         if (!chunk) throw std::bad_alloc();
         cur_ = chunk;
         end_ = cur_ + kChunk;
+        if (huge_) adviseHugePages(cur_, end_);
       }
       h = reinterpret_cast<Header*>(cur_);
       cur_ += total;
+      carved_ += total;
+      if (!huge_ && carved_ >= kHugePagesAfter) {
+        huge_ = true;
+        adviseHugePages(cur_, end_);
+      }
       h->bytes = size_t{16} << c;
     }
     h->sizeClass = static_cast<uint32_t>(c);
@@ -127,6 +147,8 @@ class Pool {
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t inUse_ = 0;
+  size_t carved_ = 0;  // bytes carved from chunks so far
+  bool huge_ = false;  // the chunks' memory from here on is advised for huge pages
 };
 
 Pool& pool() {

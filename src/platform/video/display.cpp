@@ -1,13 +1,16 @@
-// Presentation over SDL2: renderer, streaming texture, placement of the canvas in the window,
-// vertical-blank pacing; and the display list with its modes.
+// Presentation over SDL2: straight into the window surface where rendering is in software, else
+// through a renderer and a streaming texture; placement of the canvas in the window, nearest-pixel
+// scaling, vertical-blank pacing; and the display list with its modes.
 #include "platform/video/display.h"
 
 #include <SDL.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/system/clock.h"
@@ -68,6 +71,228 @@ uint32_t toScreen(uint32_t pixel, const PixelFormatDesc& f) {
   return channel(f.r) << 16 | channel(f.g) << 8 | channel(f.b);
 }
 
+// The window surfaces we write straight into: 32-bit pixels with red highest.
+bool isScreenSurface(const SDL_Surface& s) {
+  return s.format && s.format->BytesPerPixel == 4 && s.format->Rmask == 0xFF0000 &&
+         s.format->Gmask == 0xFF00 && s.format->Bmask == 0xFF;
+}
+
+// Converts n frame pixels, picked by the column table (or taken in order without one), into
+// 32-bit screen pixels.
+void convertRow(const uint8_t* in, uint32_t* out, int n, const int* columns,
+                const PixelFormatDesc& f, const std::vector<uint32_t>& table16) {
+  auto at = [&](int x) { return columns ? columns[x] : x; };
+  if (f.depth == 16 && !columns && f.r == 0xF800 && f.g == 0x07E0 && f.b == 0x001F) {
+    // 5-6-5, each channel widened by repeating its high bits: arithmetic the compiler
+    // vectorises, where the table's lookups would wander over 256 KB.
+    const auto* px = reinterpret_cast<const uint16_t*>(in);
+    for (int x = 0; x < n; ++x) {
+      const uint32_t p = px[x];
+      const uint32_t r = p >> 11, g = p >> 5 & 0x3F, b = p & 0x1F;
+      out[x] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+  } else if (f.depth == 16) {
+    for (int x = 0; x < n; ++x) {
+      const uint8_t* p = in + at(x) * 2;
+      out[x] = table16[p[0] | p[1] << 8];
+    }
+  } else if (f.depth == 24) {
+    const bool plain = f.r == 0xFF0000 && f.g == 0xFF00 && f.b == 0xFF;
+    if (plain && !columns) {
+      // Four bytes read at a time, the fourth dropped, up to the row's last pixel.
+      int x = 0;
+      for (; x + 1 < n; ++x) {
+        uint32_t v;
+        std::memcpy(&v, in + x * 3, 4);
+        out[x] = v & 0xFFFFFF;
+      }
+      for (; x < n; ++x) out[x] = in[x * 3] | in[x * 3 + 1] << 8 | uint32_t(in[x * 3 + 2]) << 16;
+      return;
+    }
+    for (int x = 0; x < n; ++x) {
+      const uint8_t* p = in + at(x) * 3;
+      const uint32_t v = p[0] | p[1] << 8 | uint32_t(p[2]) << 16;
+      out[x] = plain ? v : toScreen(v, f);
+    }
+  } else if (isTextureFormat(f)) {
+    const auto* px = reinterpret_cast<const uint32_t*>(in);
+    if (!columns) {
+      std::memcpy(out, px, static_cast<size_t>(n) * 4);
+    } else {
+      for (int x = 0; x < n; ++x) out[x] = px[columns[x]];
+    }
+  } else {
+    for (int x = 0; x < n; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + at(x) * 4, 4);
+      out[x] = toScreen(p, f);
+    }
+  }
+}
+
+// Nearest-pixel tables for showing a srcW x srcH canvas at dstW x dstH: each output pixel shows
+// the canvas pixel under its centre, column (x + 1/2) * srcW / dstW, row (y + 1/2) * srcH /
+// dstH, as a GPU samples a stretched texture. When the canvas is
+// enlarged, any 8 neighbouring output columns come from at most 8 neighbouring canvas columns,
+// so a row of 32-bit pixels is scaled 8 output pixels at a time by one load (from the block's
+// base column) and one lane permutation.
+struct Scaler {
+  int srcW = -1, srcH = -1, dstW = -1, dstH = -1;
+  std::vector<int> columns, rows;
+  std::vector<int32_t> blockBase;   // per 8 output columns: the first canvas column loaded
+  std::vector<int32_t> blockLanes;  // 8 per block: which loaded pixel each output column shows
+
+  void fit(int sw, int sh, int dw, int dh) {
+    if (sw == srcW && sh == srcH && dw == dstW && dh == dstH) return;
+    srcW = sw, srcH = sh, dstW = dw, dstH = dh;
+    columns.resize(static_cast<size_t>(std::max(dw, 0)));
+    for (int x = 0; x < dw; ++x)
+      columns[x] = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * sw / (2 * int64_t{dw}));
+    rows.resize(static_cast<size_t>(std::max(dh, 0)));
+    for (int y = 0; y < dh; ++y)
+      rows[y] = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * sh / (2 * int64_t{dh}));
+    blockBase.clear();
+    blockLanes.clear();
+    if (dw < sw || sw < 8) return;
+    for (int b = 0; b + 8 <= dw; b += 8) {
+      const int base = std::min(columns[b], sw - 8);
+      blockBase.push_back(base);
+      for (int i = 0; i < 8; ++i) blockLanes.push_back(columns[b + i] - base);
+    }
+  }
+  bool scales() const { return srcW != dstW || srcH != dstH; }
+};
+
+bool haveAvx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+// Scales `blocks` blocks of 8 output pixels of a 32-bit row (see Scaler).
+__attribute__((target("avx2"))) void scaleBlocksAvx2(const uint32_t* in, uint32_t* out,
+                                                     size_t blocks, const int32_t* base,
+                                                     const int32_t* lanes) {
+  for (size_t b = 0; b < blocks; ++b) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base[b]));
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 * b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                        _mm256_permutevar8x32_epi32(v, at));
+  }
+}
+
+// A 32-bit output of w x h pixels, pitch bytes a row.
+struct Output {
+  uint8_t* pixels;
+  int pitch;
+  int w, h;
+  uint32_t* row(int y) const {
+    return reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * pitch);
+  }
+};
+
+// Black outside the rectangle where the canvas lands.
+void clearOutside(const Output& out, const SDL_Rect& dst) {
+  const size_t left = static_cast<size_t>(dst.x) * 4;
+  const size_t right = static_cast<size_t>(out.w - dst.x - dst.w) * 4;
+  for (int y = 0; y < out.h; ++y) {
+    if (y < dst.y || y >= dst.y + dst.h) {
+      std::memset(out.row(y), 0, static_cast<size_t>(out.w) * 4);
+      continue;
+    }
+    if (left) std::memset(out.row(y), 0, left);
+    if (right) std::memset(out.row(y) + dst.x + dst.w, 0, right);
+  }
+}
+
+// Writes canvas rows [top, bottom) of the frame, shown at dst (scaled by the scaler's tables
+// when its size differs from the canvas's), into the output, converting the pixels; a canvas
+// row shown on several output rows is converted once and copied. Gives the output rows
+// written, [outTop, outBottom).
+void drawRows(const Surface& frame, const PixelFormatDesc& f, const std::vector<uint32_t>& table16,
+              const Scaler& sc, const Output& out, const SDL_Rect& dst, int top, int bottom,
+              int& outTop, int& outBottom) {
+  if (!sc.scales()) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, sc.srcH);
+    for (int y = top; y < bottom; ++y)
+      convertRow(frame.row(y), out.row(dst.y + y) + dst.x, sc.srcW, nullptr, f, table16);
+    outTop = dst.y + top;
+    outBottom = dst.y + std::max(bottom, top);
+    return;
+  }
+  // Output rows showing canvas rows [top, bottom): the row table ascends.
+  const int r0 =
+      static_cast<int>(std::lower_bound(sc.rows.begin(), sc.rows.end(), top) - sc.rows.begin());
+  const int r1 =
+      static_cast<int>(std::lower_bound(sc.rows.begin(), sc.rows.end(), bottom) - sc.rows.begin());
+  // An enlarged row of another format is converted once at the canvas's width, then scaled.
+  const bool direct = isTextureFormat(f);
+  const bool enlarged = sc.dstW >= sc.srcW;
+  std::vector<uint32_t> converted(direct || !enlarged ? 0 : static_cast<size_t>(sc.srcW));
+  const bool blocks = !sc.blockBase.empty() && haveAvx2();
+  const size_t nBlocks = sc.blockBase.size();
+  const int done = static_cast<int>(nBlocks) * 8;
+  for (int r = r0; r < r1; ++r) {
+    uint32_t* o = out.row(dst.y + r) + dst.x;
+    if (r > r0 && sc.rows[r] == sc.rows[r - 1]) {
+      std::memcpy(o, out.row(dst.y + r - 1) + dst.x, static_cast<size_t>(dst.w) * 4);
+      continue;
+    }
+    if (!direct && !enlarged) {
+      convertRow(frame.row(sc.rows[r]), o, dst.w, sc.columns.data(), f, table16);
+      continue;
+    }
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(frame.row(sc.rows[r]));
+    if (!direct) {
+      convertRow(frame.row(sc.rows[r]), converted.data(), sc.srcW, nullptr, f, table16);
+      in = converted.data();
+    }
+    int x = 0;
+    if (blocks) {
+      scaleBlocksAvx2(in, o, nBlocks, sc.blockBase.data(), sc.blockLanes.data());
+      x = done;
+    }
+    for (; x < dst.w; ++x) o[x] = in[sc.columns[x]];
+  }
+  outTop = dst.y + r0;
+  outBottom = dst.y + std::max(r1, r0);
+}
+
+// Whether the machine has a device a GPU driver draws through: a kernel DRM node, or NVIDIA's
+// control device. Without one every GL is a software rasteriser, which is not even tried:
+// loading it alone costs the process tens of megabytes.
+bool haveGpuDevice() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", ec);
+}
+
+// Whether a renderer draws with the CPU: SDL's software renderer, or a GL renderer over a
+// software rasteriser (Mesa's llvmpipe or softpipe where no GPU driver runs, as on a virtual X
+// server), which spends several times the CPU of writing the window surface and keeps threads
+// and tens of megabytes of code besides. A GL renderer's context is current once it is made.
+bool drawsInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (!name) return false;
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, rasteriser)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<DisplayInfo> enumerateDisplays() {
@@ -125,6 +350,9 @@ DeviceCaps deviceCaps(int depth) {
 
 struct Display::Impl {
   SDL_Window* window = nullptr;
+  // Null when frames go straight into the window surface: where no renderer runs on a GPU,
+  // writing the window's own pixels is one pass, where a software renderer would take two
+  // (into its texture, then a copy onto the same window surface).
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int width = 0;
@@ -134,15 +362,25 @@ struct Display::Impl {
   std::string rendererName;
   PixelFormatDesc format{};
   std::vector<uint32_t> table16;  // 16-bit pixel -> screen pixel, for 16-bit frames
-  // A software renderer scales slowly and converts again on every copy, so frames that must be
-  // scaled are scaled here instead, straight into a texture of the output's size, which the
-  // renderer then only copies. The column and row tables map output pixels of the canvas's
-  // rectangle to canvas pixels; they are made again when the output changes size.
+  Scaler scaler;                  // tables for the scaled rectangle last drawn
+  // A software renderer (kept only where the window surface is not of 32-bit pixels) scales
+  // slowly and converts again on every copy, so frames that must be scaled are scaled here
+  // instead, straight into a texture of the output's size, which the renderer then only copies.
   bool software = false;
   SDL_Texture* scaled = nullptr;
   int scaledW = 0, scaledH = 0;
-  SDL_Rect scaledRect{0, 0, 0, 0};
-  std::vector<int> columns, rows;
+  // The window surface as the last present left it: it holds a whole frame shown at shownDst
+  // when shown is set, so a later frame need only send the rows that changed.
+  bool shown = false;
+  SDL_Surface* shownSurface = nullptr;
+  int shownW = 0, shownH = 0;
+  SDL_Rect shownDst{0, 0, 0, 0};
+
+  // Writes the frame into the window surface: the whole output when the surface does not hold
+  // the last frame at dst, else only canvas rows [changedTop, changedBottom). Returns the part
+  // of the surface written.
+  SDL_Rect drawIntoWindow(const Surface& frame, SDL_Surface& target, const SDL_Rect& src,
+                          const SDL_Rect& dst, int changedTop, int changedBottom);
 
   ~Impl() {
     if (scaled) SDL_DestroyTexture(scaled);
@@ -168,18 +406,45 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   impl->window = sdlWindow(window);
   impl->width = width;
   impl->height = height;
+  impl->format = format;
+  if (format.depth == 16) {
+    impl->table16.resize(65536);
+    for (uint32_t p = 0; p < 65536; ++p) impl->table16[p] = toScreen(p, format);
+  }
   if (SDL_Renderer* old = SDL_GetRenderer(impl->window)) SDL_DestroyRenderer(old);
-  impl->renderer =
-      SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!impl->renderer) {
-    error = std::string("no renderer for the window (") + SDL_GetError() + ")";
-    return nullptr;
+  // A renderer on a GPU where there is one; a renderer that turns out to draw in software (a
+  // hint can force one, and GL may run on a software rasteriser) gives way to the window
+  // surface, kept in the window system's own memory rather than in a texture of a renderer.
+  // Once a renderer was found to draw in software, later displays do not try again.
+  static bool gpu = haveGpuDevice();
+  if (gpu)
+    impl->renderer =
+        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (gpu && !impl->renderer)
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED);
+  if (impl->renderer && drawsInSoftware(impl->renderer)) {
+    SDL_DestroyRenderer(impl->renderer);
+    impl->renderer = nullptr;
+    gpu = false;
   }
   SDL_RendererInfo info;
+  if (!impl->renderer) {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    if (SDL_Surface* s = SDL_GetWindowSurface(impl->window); s && isScreenSurface(*s)) {
+      impl->rendererName = "window surface";
+      SDL_FillRect(s, nullptr, 0);  // start with a black client area
+    } else {
+      impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+      if (!impl->renderer)
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+      if (!impl->renderer) {
+        error = std::string("no renderer for the window (") + SDL_GetError() + ")";
+        return nullptr;
+      }
+    }
+  }
   bool vsync = false;
-  if (SDL_GetRendererInfo(impl->renderer, &info) == 0) {
+  if (impl->renderer && SDL_GetRendererInfo(impl->renderer, &info) == 0) {
     // Only an accelerated renderer's vsync follows a real vertical blank; a software
     // renderer's is an approximation, so it is paced on the clock grid instead.
     // Under a clock that is not the machine's own (virtual time, a replay) vertical blanks
@@ -192,19 +457,19 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
   impl->vsyncOn = vsync;
-  impl->texture =
-      SDL_CreateTexture(impl->renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (!impl->texture) {
-    error = std::string("no texture for the display (") + SDL_GetError() + ")";
-    return nullptr;
+  if (impl->renderer) {
+    impl->texture = SDL_CreateTexture(impl->renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                      width, height);
+    if (!impl->texture) {
+      error = std::string("no texture for the display (") + SDL_GetError() + ")";
+      return nullptr;
+    }
+    SDL_SetTextureScaleMode(impl->texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
+    // Start with a black client area.
+    SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl->renderer);
   }
-  SDL_SetTextureScaleMode(impl->texture, SDL_ScaleModeNearest);
-  impl->format = format;
-  if (format.depth == 16) {
-    impl->table16.resize(65536);
-    for (uint32_t p = 0; p < 65536; ++p) impl->table16[p] = toScreen(p, format);
-  }
-  SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
 
   int refresh = 0;
   SDL_DisplayMode mode;
@@ -212,10 +477,6 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
   if (shown < 0) shown = displayIndex;
   if (SDL_GetDesktopDisplayMode(shown, &mode) == 0) refresh = mode.refresh_rate;
   if (refresh <= 0) refresh = kDefaultRefresh;
-
-  // Start with a black client area.
-  SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(impl->renderer);
   return std::unique_ptr<Display>(new Display(std::move(impl), how, refresh, vsync));
 }
 
@@ -229,43 +490,6 @@ void Display::outputRect(int& x, int& y, int& w, int& h) const {
   w = impl_->output.w;
   h = impl_->output.h;
 }
-
-namespace {
-
-// Converts n frame pixels, picked by the column table (or taken in order without one), into
-// 32-bit screen pixels.
-void convertRow(const uint8_t* in, uint32_t* out, int n, const int* columns,
-                const PixelFormatDesc& f, const std::vector<uint32_t>& table16) {
-  auto at = [&](int x) { return columns ? columns[x] : x; };
-  if (f.depth == 16) {
-    for (int x = 0; x < n; ++x) {
-      const uint8_t* p = in + at(x) * 2;
-      out[x] = table16[p[0] | p[1] << 8];
-    }
-  } else if (f.depth == 24) {
-    const bool plain = f.r == 0xFF0000 && f.g == 0xFF00 && f.b == 0xFF;
-    for (int x = 0; x < n; ++x) {
-      const uint8_t* p = in + at(x) * 3;
-      const uint32_t v = p[0] | p[1] << 8 | uint32_t(p[2]) << 16;
-      out[x] = plain ? v : toScreen(v, f);
-    }
-  } else if (isTextureFormat(f)) {
-    const auto* px = reinterpret_cast<const uint32_t*>(in);
-    if (!columns) {
-      std::memcpy(out, px, static_cast<size_t>(n) * 4);
-    } else {
-      for (int x = 0; x < n; ++x) out[x] = px[columns[x]];
-    }
-  } else {
-    for (int x = 0; x < n; ++x) {
-      uint32_t p;
-      std::memcpy(&p, in + at(x) * 4, 4);
-      out[x] = toScreen(p, f);
-    }
-  }
-}
-
-}  // namespace
 
 void Display::upload(const Surface& frame, int w, int top, int bottom) {
   Impl& d = *impl_;
@@ -302,50 +526,36 @@ void Display::presentScaled(const Surface& frame, int dx, int dy, int dw, int dh
     SDL_SetTextureBlendMode(d.scaled, SDL_BLENDMODE_NONE);
     d.scaledW = ow;
     d.scaledH = oh;
-    d.scaledRect = SDL_Rect{-1, -1, -1, -1};
-  }
-  if (!SDL_RectEquals(&d.scaledRect, &dst)) {
-    // Nearest pixel: output column x shows canvas column x * width / dst.w.
-    d.columns.resize(static_cast<size_t>(dst.w));
-    for (int x = 0; x < dst.w; ++x)
-      d.columns[x] = static_cast<int>(static_cast<int64_t>(x) * d.width / dst.w);
-    d.rows.resize(static_cast<size_t>(dst.h));
-    for (int y = 0; y < dst.h; ++y)
-      d.rows[y] = static_cast<int>(static_cast<int64_t>(y) * d.height / dst.h);
-    d.scaledRect = dst;
   }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(d.scaled, nullptr, &pixels, &pitch) != 0) return;
-  auto rowOut = [&](int y) {
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                       static_cast<ptrdiff_t>(y) * pitch);
-  };
-  const size_t barLeft = static_cast<size_t>(dst.x) * 4;
-  const size_t barRight = static_cast<size_t>(ow - dst.x - dst.w) * 4;
-  for (int y = 0; y < oh; ++y) {
-    uint32_t* out = rowOut(y);
-    const int r = y - dst.y;
-    if (r < 0 || r >= dst.h) {
-      std::memset(out, 0, static_cast<size_t>(ow) * 4);  // bars above and below
-      continue;
-    }
-    if (barLeft) std::memset(out, 0, barLeft);
-    if (barRight) std::memset(out + dst.x + dst.w, 0, barRight);
-    if (r > 0 && d.rows[r] == d.rows[r - 1]) {
-      std::memcpy(out + dst.x, rowOut(y - 1) + dst.x, static_cast<size_t>(dst.w) * 4);
-    } else {
-      convertRow(frame.row(d.rows[r]), out + dst.x, dst.w, d.columns.data(), d.format, d.table16);
-    }
-  }
+  const Output out{static_cast<uint8_t*>(pixels), pitch, ow, oh};
+  clearOutside(out, dst);
+  d.scaler.fit(d.width, d.height, dw, dh);
+  int outTop, outBottom;
+  drawRows(frame, d.format, d.table16, d.scaler, out, dst, 0, d.height, outTop, outBottom);
   SDL_UnlockTexture(d.scaled);
   SDL_RenderCopy(d.renderer, d.scaled, nullptr, nullptr);
 }
 
 void Display::present(const Surface& frame, bool vwait, int changedTop, int changedBottom) {
   Impl& d = *impl_;
+  SDL_Surface* target = nullptr;
   int ow = 0, oh = 0;
-  if (SDL_GetRendererOutputSize(d.renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) {
+  if (!d.renderer) {
+    // The surface is made again when the window changes size, so it is asked for every frame.
+    target = SDL_GetWindowSurface(d.window);
+    if (target && isScreenSurface(*target)) {
+      ow = target->w;
+      oh = target->h;
+    } else {
+      target = nullptr;
+    }
+  } else if (SDL_GetRendererOutputSize(d.renderer, &ow, &oh) != 0) {
+    ow = oh = 0;
+  }
+  if (ow <= 0 || oh <= 0) {
     ow = d.width;
     oh = d.height;
   }
@@ -379,6 +589,20 @@ void Display::present(const Surface& frame, bool vwait, int changedTop, int chan
     if (k >= 1)
       dst = SDL_Rect{(ow - d.width * k) / 2, (oh - d.height * k) / 2, d.width * k, d.height * k};
   }
+  d.output = dst;
+
+  if (!d.renderer) {
+    SDL_Rect changed{0, 0, 0, 0};
+    if (target) changed = d.drawIntoWindow(frame, *target, src, dst, changedTop, changedBottom);
+    if (vwait) waitUntilNextBoundary();
+    if (changed.w == ow && changed.h == oh)
+      SDL_UpdateWindowSurface(d.window);
+    else if (changed.w > 0 && changed.h > 0)
+      SDL_UpdateWindowSurfaceRects(d.window, &changed, 1);
+    ++presents_;
+    return;
+  }
+
   if (d.software && (dst.w != src.w || dst.h != src.h)) {
     presentScaled(frame, dst.x, dst.y, dst.w, dst.h, ow, oh);
   } else {
@@ -398,7 +622,6 @@ void Display::present(const Surface& frame, bool vwait, int changedTop, int chan
     }
     SDL_RenderCopy(d.renderer, d.texture, &src, &dst);
   }
-  d.output = dst;
 
   if (vwait && vsync_) {
     if (!d.vsyncOn) d.vsyncOn = SDL_RenderSetVSync(d.renderer, 1) == 0;
@@ -419,12 +642,58 @@ void Display::present(const Surface& frame, bool vwait, int changedTop, int chan
   ++presents_;
 }
 
+SDL_Rect Display::Impl::drawIntoWindow(const Surface& frame, SDL_Surface& target,
+                                       const SDL_Rect& src, const SDL_Rect& dst, int changedTop,
+                                       int changedBottom) {
+  Impl& d = *this;
+  // Only the rows that changed when the surface still holds the last frame at the same place.
+  const bool whole = !d.shown || d.shownSurface != &target || d.shownW != target.w ||
+                     d.shownH != target.h || !SDL_RectEquals(&d.shownDst, &dst);
+  int top = 0, bottom = src.h;
+  if (!whole) {
+    top = std::clamp(changedTop, 0, src.h);
+    bottom = std::clamp(changedBottom, top, src.h);
+    if (top == bottom) return SDL_Rect{0, 0, 0, 0};
+  }
+  if (SDL_MUSTLOCK(&target) && SDL_LockSurface(&target) != 0) return SDL_Rect{0, 0, 0, 0};
+  const Output out{static_cast<uint8_t*>(target.pixels), target.pitch, target.w, target.h};
+  if (whole) clearOutside(out, dst);
+  d.scaler.fit(src.w, src.h, dst.w, dst.h);
+  int outTop = 0, outBottom = 0;
+  drawRows(frame, d.format, d.table16, d.scaler, out, dst, top, bottom, outTop, outBottom);
+  if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
+  d.shown = true;
+  d.shownSurface = &target;
+  d.shownW = target.w;
+  d.shownH = target.h;
+  d.shownDst = dst;
+  if (whole) return SDL_Rect{0, 0, target.w, target.h};
+  return SDL_Rect{dst.x, outTop, dst.w, outBottom - outTop};
+}
+
 void Display::setPresentation(Presentation how) {
   how_ = how;
   filledW_ = filledH_ = 0;
+  impl_->shown = false;
 }
 
 bool Display::readOutput(std::vector<uint32_t>& argb, int& width, int& height) const {
+  if (!impl_->renderer) {
+    SDL_Surface* s = SDL_GetWindowSurface(impl_->window);
+    if (!s || !isScreenSurface(*s)) return false;
+    width = s->w;
+    height = s->h;
+    argb.resize(static_cast<size_t>(width) * height);
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                          static_cast<ptrdiff_t>(y) * s->pitch);
+      for (int x = 0; x < width; ++x)
+        argb[static_cast<size_t>(y) * width + x] = row[x] | 0xFF000000u;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return true;
+  }
   if (SDL_GetRendererOutputSize(impl_->renderer, &width, &height) != 0) return false;
   argb.assign(static_cast<size_t>(width) * height, 0);
   return SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),

@@ -1,6 +1,7 @@
-// Presentation of canvas pixels in the host window over SDL2: a renderer and a streaming texture
-// in the pixels' own format, shown 1:1 in a window, stretched over a resizable window, or in
-// desktop full screen scaled to fit with the aspect kept (nearest pixel, black bars). Vertical
+// Presentation of canvas pixels in the host window over SDL2: written straight into the
+// window's surface where no renderer runs on a GPU, else through a renderer and a streaming
+// texture; shown 1:1 in a window, stretched over a resizable window, or in desktop full screen
+// scaled to fit with the aspect kept (nearest pixel, black bars). Vertical
 // blanks come from the renderer's vsync where it has one, else from a paced wait on a clock
 // grid at the display's refresh period (60 Hz when the display reports none), so frames are
 // paced the same way in every environment, headless included. Also lists the displays and the
@@ -73,9 +74,9 @@ class Display {
   // Shows the surface (which has the canvas size and format) as the presentation asks. With
   // vwait the frame is paced to the display's refresh (vsync, else the clock grid); without
   // it, it is shown at once.
-  // A window (1:1 or stretched) keeps what it was last shown, so a caller that knows only rows
-  // [changedTop, changedBottom) changed since the last present may say so, and only those are
-  // uploaded.
+  // The output keeps what it was last shown, so a caller that knows only rows [changedTop,
+  // changedBottom) differ from the frame presented last may say so, and only those are sent
+  // (a renderer's texture in a window; the window surface in every presentation).
   void present(const Surface& frame, bool vwait, int changedTop = 0, int changedBottom = 1 << 30);
   // Waits for the start of the next vertical blank (the next boundary of the refresh grid).
   void waitVerticalBlank();

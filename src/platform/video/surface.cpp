@@ -96,9 +96,11 @@ inline void putPixel(uint8_t* p, uint32_t native) {
 // its error term advancing as Surface::line sets them up; pixels whose minor coordinate lies
 // outside [mlo, mhi) are skipped. The minor coordinate only ever moves one way, so the steps
 // fall into three runs: before the clip (nothing drawn), inside it, and past it (not walked).
+// minorInside says that the whole line's minor coordinates lie inside [mlo, mhi).
 template <int B>
 void walkLine(Surface& s, bool xMajor, int64_t major, int64_t dir, int64_t minor, int64_t e,
-              int64_t de, int64_t D, int64_t count, int64_t mlo, int64_t mhi, uint32_t native) {
+              int64_t de, int64_t D, int64_t count, int64_t mlo, int64_t mhi, bool minorInside,
+              uint32_t native) {
   int64_t i = 0;
   while (i < count && (minor < mlo || minor >= mhi)) {
     e -= de;
@@ -118,6 +120,22 @@ void walkLine(Surface& s, bool xMajor, int64_t major, int64_t dir, int64_t minor
   const ptrdiff_t minorStep = xMajor ? pitch : B;
   uint8_t* p =
       xMajor ? s.pixels() + minor * pitch + major * B : s.pixels() + major * pitch + minor * B;
+  if (minorInside && de != 0) {
+    // The minor coordinate stays inside the clip: no check on it. The error leaves [0, D) on
+    // the side de pushes it to, and comes back by D.
+    const int64_t back = de > 0 ? D : -D;
+    const ptrdiff_t ms = de > 0 ? minorStep : -minorStep;
+    for (; i < count; ++i) {
+      putPixel<B>(p, native);
+      p += majorStep;
+      e -= de;
+      if (static_cast<uint64_t>(e) >= static_cast<uint64_t>(D)) {
+        e += back;
+        p += ms;
+      }
+    }
+    return;
+  }
   if (de > 0) {
     for (; i < count; ++i) {
       putPixel<B>(p, native);
@@ -321,27 +339,34 @@ void Surface::line(int x1, int y1, int x2, int y2, SurfaceRect clip, uint32_t na
   }
   if (first > last) return;
   // minor(i) = ceil(N(i) / D) with N(i) = 2 * (minor0 * steps + i * dmin) - steps and
-  // D = 2 * steps, which rounds the exact minor coordinate half down. The first step is worked
-  // out in 128 bits (coordinates near the int range times a step count near 2^32 exceed 64);
-  // after it, minor and its error e = minor * D - N follow N by adding 2 * dmin a step, and
-  // since |2 * dmin| <= D the minor coordinate moves by at most one.
+  // D = 2 * steps, which rounds the exact minor coordinate half down. At step 0 that is minor0
+  // with e = steps; a later first step (the line starts outside the clip) is worked out in 128
+  // bits (coordinates near the int range times a step count near 2^32 exceed 64). After it, minor
+  // and its error e = minor * D - N follow N by adding 2 * dmin a step, and since |2 * dmin| <= D
+  // the minor coordinate moves by at most one.
   const int64_t D = 2 * steps;
-  const __int128 n0 =
-      2 * (static_cast<__int128>(minor0) * steps + static_cast<__int128>(first) * dmin) - steps;
-  int64_t minor = static_cast<int64_t>(-floorDiv(-n0, D));
-  int64_t e = static_cast<int64_t>(static_cast<__int128>(minor) * D - n0);
+  int64_t minor = minor0, e = steps;  // the first step's values when it is the line's own
+  if (first != 0) {
+    const __int128 n0 =
+        2 * (static_cast<__int128>(minor0) * steps + static_cast<__int128>(first) * dmin) - steps;
+    minor = static_cast<int64_t>(-floorDiv(-n0, D));
+    e = static_cast<int64_t>(static_cast<__int128>(minor) * D - n0);
+  }
   const int64_t de = 2 * dmin;
   const int64_t count = last - first + 1;
   const int64_t majorStart = major0 + dir * first;
+  // Rounded, the minor coordinate stays between the ends' own.
+  const int64_t minorEnd = minor0 + dmin;
+  const bool inside = std::min(minor0, minorEnd) >= mlo && std::max(minor0, minorEnd) < mhi;
   switch (bytes_) {
     case 2:
-      walkLine<2>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, native);
+      walkLine<2>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, inside, native);
       break;
     case 3:
-      walkLine<3>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, native);
+      walkLine<3>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, inside, native);
       break;
     default:
-      walkLine<4>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, native);
+      walkLine<4>(*this, xMajor, majorStart, dir, minor, e, de, D, count, mlo, mhi, inside, native);
       break;
   }
 }
