@@ -171,15 +171,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The game draws each frame into its 640 x 480 canvas on the processor, and the display
-  // scales it there too; the window needs no more than a copy of that picture. The video
-  // library's own drawing (a shared-memory image on X11) does that copy, where an OpenGL
-  // renderer, and the OpenGL test window the library opens for its window surface, load the
-  // whole OpenGL driver stack: on a machine without a graphics chip (a software rasteriser
-  // with its code generator) that is some 90 MB resident and three times the processor time a
-  // frame. A player's own choice in the environment is kept.
-  setenv("SDL_RENDER_DRIVER", "software", 0);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   enterGameFolder();
   checkGameFiles();
   kx::runStandalone(adjustSymbols, windowFlags);
