@@ -13,8 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -89,6 +89,8 @@ void usage() {
       "                      type _tTYPE), TYPE.N (field N, from 0, of each live object\n"
       "                      of _tTYPE, comma-separated), $strings (live runtime strings)\n"
       "                      and $objects (live objects of every type)\n"
+      "  --input FILE        scripted input: a line 'TIME EVENT ...' for each key, mouse,\n"
+      "                      joystick or close event, TIME in ms since the start\n"
       "  --record FILE       record everything the run reads from outside\n"
       "  --replay FILE       replay a recording at full speed\n"
       "  --replay-pace       replay at the recorded pace\n");
@@ -286,9 +288,12 @@ class ScriptPlayer {
         kx::platform::postCloseRequest();
         break;
       case K::JoyAxis:
+        kx::platform::input::setScriptedJoystickAxis(e.a, e.b, e.value);
+        break;
       case K::JoyDown:
       case K::JoyUp:
-        break;  // refused when the script is read
+        kx::platform::input::setScriptedJoystickButton(e.a, e.b, e.kind == K::JoyDown);
+        break;
     }
   }
 
@@ -444,14 +449,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kxrun: %s\n", error.c_str());
       return 255;
     }
+    // Joystick lines: scripted joysticks on ports 0 up to the highest port named.
+    int joysticks = 0;
     for (const kxrun::ScriptEvent& e : script) {
       using K = kxrun::ScriptEvent::Kind;
-      if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp) {
-        std::fprintf(stderr, "kxrun: %s:%d: scripted joystick events are not available yet\n",
-                     inputFile.c_str(), e.line);
-        return 255;
-      }
+      if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp)
+        joysticks = std::max(joysticks, e.a + 1);
     }
+    kx::platform::input::useScriptedJoysticks(joysticks);
   }
   if (replayPace && replayFile.empty()) {
     std::fprintf(stderr, "kxrun: --replay-pace needs --replay\n");
