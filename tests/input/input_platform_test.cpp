@@ -314,10 +314,10 @@ TEST(ScriptedJoysticks, AxisValuesMapOntoTheWholeRange) {
   }
 }
 
-// What the full-screen feed and the joysticks read is recorded and given back by a replay,
-// without the events or the devices: a replay after the devices have gone, with other events
-// queued, reads what the recorded run read.
-TEST_F(SdlJoysticks, FeedAndJoystickReadsReplayFromARecording) {
+// What the full-screen feed, the joysticks and the keyboard layout give is recorded and given
+// back by a replay, without the events, the devices or the layout: a replay after the devices
+// have gone, with other events queued and another layout, reads what the recorded run read.
+TEST_F(SdlJoysticks, InputReadsReplayFromARecording) {
   const std::string file = ::testing::TempDir() + "kx-input-replay-" + std::to_string(getpid());
   std::string error;
   KeyEvent keys[8];
@@ -345,6 +345,9 @@ TEST_F(SdlJoysticks, FeedAndJoystickReadsReplayFromARecording) {
     SDL_JoystickSetVirtualButton(handle, 2, 1);
     ASSERT_TRUE(joys.read(0, st));
     EXPECT_EQ(st.axes[1], 1234);
+    auto german = KeyboardLayout::named("de");
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(german->character(21, false, false, false), 'z');  // the key right of T
   }
   SDL_JoystickClose(handle);
   SDL_JoystickDetachVirtual(stick);
@@ -375,6 +378,7 @@ TEST_F(SdlJoysticks, FeedAndJoystickReadsReplayFromARecording) {
     ASSERT_TRUE(joys.read(0, replayed));
     EXPECT_EQ(replayed.axes[1], 1234);
     EXPECT_EQ(replayed.buttons, 4u);
+    EXPECT_EQ(KeyboardLayout::named("us")->character(21, false, false, false), 'z');
   }
   std::string why;
   EXPECT_FALSE(outsideFailed(why)) << why;

@@ -40,7 +40,7 @@ class KeyboardLayout {
   // (1..127, the extended bit removed) types with the given modifiers, Caps Lock and Num Lock
   // off; 0 when it types none. Control with a letter or one of @ [ \ ] ^ _ gives its control
   // code (1..31); Control with Alt acts as AltGr and gives only what AltGr adds; Alt alone
-  // does not change the character.
+  // does not change the character. Recorded and replayed as an outside read.
   int character(int scanCode, bool shift, bool control, bool alt) const;
   // "x11" or "us (no session layout)", and the like, for diagnostics.
   const std::string& source() const { return source_; }
@@ -48,6 +48,7 @@ class KeyboardLayout {
  private:
   struct Impl;
   KeyboardLayout(std::unique_ptr<Impl> impl, std::string source);
+  int typed(int scanCode, bool shift, bool control, bool alt) const;  // character(), live
   std::unique_ptr<Impl> impl_;
   std::string source_;
 };
