@@ -242,6 +242,9 @@ bool resolveWatches(const std::string& list, const kx::LinkedModule& m, std::vec
 // Posts the scripted events that have fallen due, at the start of each pump, through the window's
 // own event queue: keys as the SDL scancodes the input layer maps back to the same key codes,
 // mouse positions from canvas to window pixels through the display's placement of the canvas.
+// Full screen counts relative motion in canvas pixels from where the mouse was when the display
+// took it (0,0): a move there carries the step from the last scripted position. Joystick lines
+// set the scripted joysticks' state.
 class ScriptPlayer {
  public:
   explicit ScriptPlayer(std::vector<kxrun::ScriptEvent> events) : events_(std::move(events)) {}
@@ -260,7 +263,7 @@ class ScriptPlayer {
   }
 
  private:
-  static void post(const kxrun::ScriptEvent& e) {
+  void post(const kxrun::ScriptEvent& e) {
     using K = kxrun::ScriptEvent::Kind;
     switch (e.kind) {
       case K::KeyDown:
@@ -277,7 +280,15 @@ class ScriptPlayer {
           y = p.y + static_cast<int>((static_cast<int64_t>(y) * p.h + p.canvasHeight - 1) /
                                      p.canvasHeight);
         }
-        kx::platform::postMouseMove(x, y);
+        if (kx::host().displayState() == kx::DisplayState::FullScreen) {
+          if (!fullScreen_) fullScreen_ = true, lastX_ = lastY_ = 0;
+          kx::platform::postMouseMotion(x, y, e.a - lastX_, e.b - lastY_);
+        } else {
+          fullScreen_ = false;
+          kx::platform::postMouseMove(x, y);
+        }
+        lastX_ = e.a;
+        lastY_ = e.b;
         break;
       }
       case K::MouseDown:
@@ -299,6 +310,8 @@ class ScriptPlayer {
 
   std::vector<kxrun::ScriptEvent> events_;
   size_t next_ = 0;
+  bool fullScreen_ = false;  // the last move went to a full-screen display
+  int lastX_ = 0, lastY_ = 0;
   bool started_ = false;
   kx::platform::ClockSource::Time start_{};
 };

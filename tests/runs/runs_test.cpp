@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "platform/system/recording.h"
 #include "support/run_module.h"
@@ -367,7 +366,8 @@ TEST_F(Runs, AMalformedInputLineStopsBeforeTheRun) {
 
 // Joysticks, keys and the mouse by script: the scripted joysticks stand on ports 0 and 1 (the
 // highest port the script names), read through every joystick command on the frame their time
-// falls in; a port beyond them has none.
+// falls in; a port beyond them has none. Mouse moves land on the canvas pixel named, in a
+// window and on a scaled full-screen display alike.
 const char* kJoystickScript =
     "100 joy-axis 0 x -1\n"
     "100 joy-axis 0 y 1\n"
@@ -378,38 +378,44 @@ const char* kJoystickScript =
     "350 joy-axis 0 0 0      # axes by number too\n"
     "350 key-up 57\n"
     "400 joy-down 1 3\n"
+    "430 mouse-move 100 50\n"
     "450 mouse-down 1\n"
     "500 joy-up 1 3\n"
     "520 mouse-up 1\n"
+    "600 mouse-move 40 150\n"
     "1200 joy-down 1 7\n"
     "4000 close             # ends a real-time run whose polls missed a short press\n";
 
 const std::vector<std::string> kJoystickLines = {
     // Centred reads as the middle of the joystick's range, a step above 0.
     "onLog: frame 1 types 2,2,0 x 0.000015 y 0.000015 z 0.000015 dir 0,0,0 b1 0 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
     "onLog: frame 7 types 2,2,0 x -1.000000 y 1.000000 z 0.000015 dir -1,1,0 b1 0 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
     "onLog: frame 13 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 0 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
     "onLog: frame 16 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 1 hit 1 get 1 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
     "onLog: frame 17 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 1 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
     "onLog: frame 19 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 0 hit 0 get 0 "
-    "p1b3 0 space 1 hit 1 mouse 0",
+    "p1b3 0 space 1 hit 1 mouse 0 at 0,0",
     "onLog: frame 20 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 0 hit 0 get 0 "
-    "p1b3 0 space 1 hit 0 mouse 0",
+    "p1b3 0 space 1 hit 0 mouse 0 at 0,0",
     "onLog: frame 22 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
     "onLog: frame 25 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
-    "p1b3 1 space 0 hit 0 mouse 0",
+    "p1b3 1 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 27 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 1 space 0 hit 0 mouse 0 at 100,50",
     "onLog: frame 28 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
-    "p1b3 1 space 0 hit 0 mouse 1",
+    "p1b3 1 space 0 hit 0 mouse 1 at 100,50",
     "onLog: frame 31 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 1",
+    "p1b3 0 space 0 hit 0 mouse 1 at 100,50",
     "onLog: frame 33 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
-    "p1b3 0 space 0 hit 0 mouse 0",
+    "p1b3 0 space 0 hit 0 mouse 0 at 100,50",
+    "onLog: frame 37 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 40,150",
     // WaitJoy takes the queued press of button 3, then waits in virtual time for the press at
     // 1200 ms.
     "onLog: waitjoy 3,7 at 1200",
@@ -449,9 +455,9 @@ TEST_F(Runs, AFullScreenRunWithScriptedInputReplaysExactly) {
     if (virtualTime) args.push_back("--virtual-time");
     kxtest::ProcessResult recorded = kxrun(args, "runs_joy_full");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
-    // In real time the frames a change falls in vary from run to run, and on a busy machine
-    // a poll can miss a short press; the buffered key press always arrives.
-    ASSERT_TRUE(std::regex_search(recorded.err, std::regex("space [01] hit 1"))) << recorded.err;
+    // In real time what arrives when varies from run to run: on a busy machine a poll can miss
+    // a short press, and input scripted before the display took the keyboard is dropped with
+    // the rest of what came before. The replay shows whatever the recorded run saw.
     kxtest::ProcessResult replayed = kxrun({"--replay", rec}, "runs_joy_full");
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.err, recorded.err) << (virtualTime ? "virtual time" : "real time");

@@ -1,10 +1,10 @@
 /* Reads scripted joysticks and keys: a Flip 1 loop that logs, for every frame where something
  * changed, the types of ports 0..2, the axes of port 0 (JoyX, JoyY, JoyZ and the directions),
  * button 1 of port 0 (JoyDown, JoyHit), GetJoy of port 0, button 3 of port 1, Space (KeyDown,
- * KeyHit) and the left mouse button; after frame 60 it takes two presses of port 1 with WaitJoy
- * (the first one queued already, the second one waited for) and logs them and the clock. With
- * KX_FULLSCREEN the display is full screen, where the input is read by the devices themselves
- * rather than handed over by the window. */
+ * KeyHit), the left mouse button and the mouse position; after frame 60 it takes two presses of
+ * port 1 with WaitJoy (the first one queued already, the second one waited for) and logs them and
+ * the clock. With KX_FULLSCREEN the display is full screen, where the input is read by the devices
+ * themselves rather than handed over by the window. */
 #include <kx.h>
 
 static struct kxstr* num(struct kxstr* s, const char* label, int32_t n) {
@@ -41,6 +41,8 @@ KX_MAIN {
     s = num(s, " space ", _fkeydown(57));
     s = num(s, " hit ", _fkeyhit(57));
     s = num(s, " mouse ", _fmousedown(1));
+    s = num(s, " at ", _fmousex());
+    s = num(s, ",", _fmousey());
     __kxStrStore(&now, s);
     if (__kxStrCompare(__kxStrLoad(&now), __kxStrLoad(&last)) != 0) {
       struct kxstr* line = __kxStrConcat(num(KX_STR(""), "frame ", frame), KX_STR(" "));
