@@ -102,8 +102,10 @@ bool parseInputScript(const std::string& fileName, const std::string& text,
       case K::JoyAxis:
         if (!integer(words[2], 0, 15, a))
           return fail("joystick port '" + words[2] + "' is not 0..15");
-        if (!integer(words[3], 0, 2, b))
-          return fail("joystick axis '" + words[3] + "' is not 0..2");
+        if (words[3] == "x" || words[3] == "y" || words[3] == "z")
+          b = words[3][0] - 'x';
+        else if (!integer(words[3], 0, 2, b))
+          return fail("joystick axis '" + words[3] + "' is not x, y, z or 0..2");
         if (!real(words[4], -1.0f, 1.0f, e.value))
           return fail("axis value '" + words[4] + "' is not a number from -1 to 1");
         break;
@@ -111,8 +113,8 @@ bool parseInputScript(const std::string& fileName, const std::string& text,
       case K::JoyUp:
         if (!integer(words[2], 0, 15, a))
           return fail("joystick port '" + words[2] + "' is not 0..15");
-        if (!integer(words[3], 1, 32, b))
-          return fail("joystick button '" + words[3] + "' is not 1..32");
+        if (!integer(words[3], 1, 31, b))
+          return fail("joystick button '" + words[3] + "' is not 1..31");
         break;
       case K::Close:
         break;

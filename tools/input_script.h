@@ -3,10 +3,12 @@
 //   TIME key-down CODE | key-up CODE          CODE: a key code 1..255 as KeyDown takes it
 //   TIME mouse-move X Y                       canvas pixels
 //   TIME mouse-down BUTTON | mouse-up BUTTON  1 left, 2 right, 3 middle
-//   TIME joy-axis PORT AXIS VALUE             PORT 0..15, AXIS 0 x 1 y 2 z, VALUE -1..1
-//   TIME joy-down PORT BUTTON | joy-up PORT BUTTON   BUTTON 1..32
+//   TIME joy-axis PORT AXIS VALUE             PORT 0..15, AXIS x y z (or 0 1 2), VALUE -1..1
+//   TIME joy-down PORT BUTTON | joy-up PORT BUTTON   BUTTON 1..31
 //   TIME close
-// TIME: milliseconds since the program's start, never less than the line before.
+// TIME: milliseconds since the program's start, never less than the line before. VALUE is the
+// axis as JoyX/JoyY/JoyZ read it: -1 full left or up, 0 centred, +1 full right or down (it
+// reaches the program as the nearest of the joystick's 65536 steps).
 #pragma once
 
 #include <cstdint>

@@ -13,8 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -89,6 +89,8 @@ void usage() {
       "                      type _tTYPE), TYPE.N (field N, from 0, of each live object\n"
       "                      of _tTYPE, comma-separated), $strings (live runtime strings)\n"
       "                      and $objects (live objects of every type)\n"
+      "  --input FILE        scripted input: a line 'TIME EVENT ...' for each key, mouse,\n"
+      "                      joystick or close event, TIME in ms since the start\n"
       "  --record FILE       record everything the run reads from outside\n"
       "  --replay FILE       replay a recording at full speed\n"
       "  --replay-pace       replay at the recorded pace\n");
@@ -240,6 +242,9 @@ bool resolveWatches(const std::string& list, const kx::LinkedModule& m, std::vec
 // Posts the scripted events that have fallen due, at the start of each pump, through the window's
 // own event queue: keys as the SDL scancodes the input layer maps back to the same key codes,
 // mouse positions from canvas to window pixels through the display's placement of the canvas.
+// Full screen counts relative motion in canvas pixels from where the mouse was when the display
+// took it (0,0): a move there carries the step from the last scripted position. Joystick lines
+// set the scripted joysticks' state.
 class ScriptPlayer {
  public:
   explicit ScriptPlayer(std::vector<kxrun::ScriptEvent> events) : events_(std::move(events)) {}
@@ -258,7 +263,7 @@ class ScriptPlayer {
   }
 
  private:
-  static void post(const kxrun::ScriptEvent& e) {
+  void post(const kxrun::ScriptEvent& e) {
     using K = kxrun::ScriptEvent::Kind;
     switch (e.kind) {
       case K::KeyDown:
@@ -275,7 +280,15 @@ class ScriptPlayer {
           y = p.y + static_cast<int>((static_cast<int64_t>(y) * p.h + p.canvasHeight - 1) /
                                      p.canvasHeight);
         }
-        kx::platform::postMouseMove(x, y);
+        if (kx::host().displayState() == kx::DisplayState::FullScreen) {
+          if (!fullScreen_) fullScreen_ = true, lastX_ = lastY_ = 0;
+          kx::platform::postMouseMotion(x, y, e.a - lastX_, e.b - lastY_);
+        } else {
+          fullScreen_ = false;
+          kx::platform::postMouseMove(x, y);
+        }
+        lastX_ = e.a;
+        lastY_ = e.b;
         break;
       }
       case K::MouseDown:
@@ -286,14 +299,19 @@ class ScriptPlayer {
         kx::platform::postCloseRequest();
         break;
       case K::JoyAxis:
+        kx::platform::input::setScriptedJoystickAxis(e.a, e.b, e.value);
+        break;
       case K::JoyDown:
       case K::JoyUp:
-        break;  // refused when the script is read
+        kx::platform::input::setScriptedJoystickButton(e.a, e.b, e.kind == K::JoyDown);
+        break;
     }
   }
 
   std::vector<kxrun::ScriptEvent> events_;
   size_t next_ = 0;
+  bool fullScreen_ = false;  // the last move went to a full-screen display
+  int lastX_ = 0, lastY_ = 0;
   bool started_ = false;
   kx::platform::ClockSource::Time start_{};
 };
@@ -444,14 +462,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kxrun: %s\n", error.c_str());
       return 255;
     }
+    // Joystick lines: scripted joysticks on ports 0 up to the highest port named.
+    int joysticks = 0;
     for (const kxrun::ScriptEvent& e : script) {
       using K = kxrun::ScriptEvent::Kind;
-      if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp) {
-        std::fprintf(stderr, "kxrun: %s:%d: scripted joystick events are not available yet\n",
-                     inputFile.c_str(), e.line);
-        return 255;
-      }
+      if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp)
+        joysticks = std::max(joysticks, e.a + 1);
     }
+    kx::platform::input::useScriptedJoysticks(joysticks);
   }
   if (replayPace && replayFile.empty()) {
     std::fprintf(stderr, "kxrun: --replay-pace needs --replay\n");

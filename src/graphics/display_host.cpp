@@ -4,15 +4,13 @@
 #include "graphics/display_host.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "graphics/canvas.h"
 #include "graphics/display_driver.h"
 #include "graphics/graphics_device.h"
 #include "host/host_system.h"
+#include "platform/system/outside_world.h"
 #include "platform/video/display.h"
 #include "platform/video/window.h"
 #include "runtime/runtime.h"
@@ -20,39 +18,24 @@
 namespace kx {
 namespace {
 
-// Posted by the window repaint timer: show the front canvas if it changed.
-constexpr int kMsgRepaint = 1028;
-
-// Every 100 ms asks the program thread (through the message queue) to show the front canvas
-// if it changed. Only one request is queued at a time, so a program that does not pump for a
-// long while does not fill the queue.
+// The window's repaints: every 100 ms of the run's clock (virtual in virtual time), at the next
+// pump, the front canvas is shown if it changed, so drawing on the front buffer appears without
+// a Flip. The clock is read untaped: a repaint changes nothing the program reads, so it is not
+// part of a recording.
 class RepaintTimer {
  public:
-  RepaintTimer() : thread_([this] { run(); }) {}
-  ~RepaintTimer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
+  static constexpr std::chrono::milliseconds kPeriod{100};
+
+  // True when a repaint is due now; the next one falls a period later.
+  bool due() {
+    const platform::ClockSource::Time now = platform::untapedNow();
+    if (now < next_) return false;
+    next_ = now + kPeriod;
+    return true;
   }
-  // Called by the pump when the request arrives.
-  void taken() { pending_ = false; }
 
  private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    while (!cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
-      if (!pending_.exchange(true)) platform::postUserEvent(kMsgRepaint);
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool stopping_ = false;
-  std::atomic<bool> pending_{false};
-  std::thread thread_;
+  platform::ClockSource::Time next_ = platform::untapedNow() + kPeriod;
 };
 
 bool inWindow(DisplayState s) {
@@ -117,10 +100,12 @@ class DisplayDevice final : public HostDevice {
       toggleFullScreen();
     } else if (e.kind == K::Paint) {
       if (device_->windowed() || inWindow(host_.displayState())) device_->paintWindow();
-    } else if (e.kind == K::User && e.code == kMsgRepaint) {
-      if (repaint_) repaint_->taken();
-      if (device_->windowed() || inWindow(host_.displayState())) device_->repaintIfChanged();
     }
+  }
+
+  void pumped() override {
+    if (repaint_ && repaint_->due() && (device_->windowed() || inWindow(host_.displayState())))
+      device_->repaintIfChanged();
   }
 
   bool canvasPlacement(CanvasPlacement& p) const override {

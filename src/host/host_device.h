@@ -35,6 +35,9 @@ class HostDevice {
   // A window event taken by the pump. Paint, resize and private messages arrive always; keys,
   // mouse and focus only while the program is not paused.
   virtual void windowEvent(const platform::Event&) {}
+  // Every pump, before its events are taken, unless the host is busy switching the display:
+  // work a device does on the program's thread as the run's clock moves (the window's repaints).
+  virtual void pumped() {}
   // The display's answer to where the canvas lands; false when the device shows none.
   virtual bool canvasPlacement(CanvasPlacement&) const { return false; }
 };

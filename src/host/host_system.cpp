@@ -144,6 +144,9 @@ void HostSystem::pump() {
   std::string replayFailure;
   if (platform::outsideFailed(replayFailure)) reportError(replayFailure.c_str());
   if (gPumpHook) gPumpHook();
+  if (!busy_)
+    for (auto& d : devices_)
+      if (d) d->pumped();
   // Events are read through the outside world, so a recording holds them and a replay feeds
   // them back in the same pumps.
   platform::Event e;

@@ -1,6 +1,8 @@
-// CurrentDate and CurrentTime: the local calendar time formatted with strftime in the C
-// locale.
+// CurrentDate and CurrentTime: the run's wall clock (local time, or UTC in virtual time)
+// formatted with strftime in the C locale.
 #include "text_math/date_time.h"
+
+#include <time.h>
 
 #include "platform/system/clock.h"
 
@@ -13,15 +15,11 @@ std::string format(const std::tm& local, const char* pattern) {
   return std::string(buf, n);
 }
 
-// Only the program thread formats dates, so localtime's shared result is safe to copy. The time
-// comes from the run's clock (the machine's, a virtual one, or a replayed recording).
+// The time comes from the run's clock (the machine's, a virtual one, or a replayed recording)
+// as its wall clock shows it, so it is broken down without a time zone.
 bool now(std::tm& out) {
-  std::time_t t = static_cast<std::time_t>(platform::clock().wallSeconds());
-  if (t == static_cast<std::time_t>(-1)) return false;
-  const std::tm* local = std::localtime(&t);
-  if (!local) return false;
-  out = *local;
-  return true;
+  const std::time_t t = static_cast<std::time_t>(platform::clock().localSeconds());
+  return gmtime_r(&t, &out) != nullptr;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "host/host_system.h"
 #include "language/core_library.h"
 #include "language/strings.h"
+#include "platform/system/clock.h"
 #include "platform/video/display.h"
 #include "runtime/libraries.h"
 #include "runtime/ptr32.h"
@@ -302,6 +303,27 @@ TEST_F(Gfx, DrawingOnTheFrontBufferIsShownByTheRepaintTimer) {
   // Nothing new is drawn: the timer shows nothing more.
   host_->delay(250);
   EXPECT_EQ(device().display().presentCount(), shown + 1);
+}
+
+TEST_F(Gfx, TheRepaintTimerRunsOnTheRunsClock) {
+  // In virtual time the repaint comes after 100 ms of the run's clock, however little real
+  // time the waits take.
+  platform::installClock(std::make_unique<platform::VirtualClock>());
+  start(true);
+  call<void>("Flip%vwait=1", 0);
+  host_->delay(100);  // the first repaint of the open display, if any, is behind
+  const uint64_t shown = device().display().presentCount();
+  device().frontCanvas()->plot(3, 3);
+  const uint32_t drawn = platform::milliSecs();
+  for (int i = 0; i < 100 && device().display().presentCount() == shown; ++i) host_->delay(10);
+  const uint32_t waited = platform::milliSecs() - drawn;
+  EXPECT_EQ(device().display().presentCount(), shown + 1);
+  EXPECT_GE(waited, 10u);
+  EXPECT_LE(waited, 100u);
+  graphicsLibrary().destroy();
+  coreLibrary().destroy();
+  started_ = false;
+  platform::installClock(std::make_unique<platform::SteadyClock>());
 }
 
 TEST_F(Gfx, FlipAndVWaitPaceAtTheRefreshRate) {

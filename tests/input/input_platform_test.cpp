@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/system/outside_world.h"
 #include "platform/video/window.h"
 
 namespace kx::platform::input {
@@ -257,6 +258,133 @@ TEST_F(SdlJoysticks, VirtualDevicesJoinTheEndAndKeepTheirPlace) {
   EXPECT_FALSE(joys.read(0, st));
   EXPECT_EQ(joys.type(1), 1);
   SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+}
+
+TEST_F(SdlJoysticks, ScriptedJoysticksStandFirstWithTheStateSetBeforeThem) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  // A device already plugged in comes after the scripted ones.
+  int other =
+      attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX);
+  ASSERT_GE(other, 0) << SDL_GetError();
+  useScriptedJoysticks(2);
+  setScriptedJoystickAxis(1, 0, -1.0f);
+  setScriptedJoystickButton(1, 31, true);
+  {
+    Joysticks joys;
+    ASSERT_EQ(joys.count(), 3);
+    EXPECT_EQ(joys.type(0), 2);
+    EXPECT_EQ(joys.type(1), 2);
+    EXPECT_EQ(joys.type(2), 1);
+    Joysticks::State st{};
+    ASSERT_TRUE(joys.read(1, st));
+    EXPECT_EQ(st.axes[0], -32768);
+    EXPECT_EQ(st.axes[1], 0);
+    EXPECT_EQ(st.buttons, 0x40000000u);
+    setScriptedJoystickAxis(0, 2, 1.0f);
+    setScriptedJoystickAxis(0, 1, 0.25f);
+    setScriptedJoystickButton(0, 2, true);
+    setScriptedJoystickButton(1, 31, false);
+    setScriptedJoystickAxis(0, 3, 1.0f);     // no such axis: ignored
+    setScriptedJoystickButton(0, 32, true);  // no such button: ignored
+    setScriptedJoystickButton(16, 1, true);  // no such port: ignored
+    ASSERT_TRUE(joys.read(0, st));
+    EXPECT_EQ(st.axes[2], 32767);
+    EXPECT_EQ(st.axes[1], scriptedAxisReading(0.25f));
+    EXPECT_EQ(st.buttons, 2u);
+    ASSERT_TRUE(joys.read(1, st));
+    EXPECT_EQ(st.buttons, 0u);
+  }
+  // The scripted joysticks go with the list; the other device stays.
+  EXPECT_EQ(SDL_NumJoysticks(), 1);
+  useScriptedJoysticks(0);
+  SDL_JoystickDetachVirtual(0);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+TEST(ScriptedJoysticks, AxisValuesMapOntoTheWholeRange) {
+  EXPECT_EQ(scriptedAxisReading(-1.0f), -32768);
+  EXPECT_EQ(scriptedAxisReading(1.0f), 32767);
+  EXPECT_EQ(scriptedAxisReading(0.0f), 0);
+  EXPECT_EQ(scriptedAxisReading(-2.0f), -32768);
+  EXPECT_EQ(scriptedAxisReading(0.5f), 16383);  // 49151.25 steps up from -32768
+  // Read back by the input driver's scale, every value lands within one step of itself.
+  for (float v = -1.0f; v <= 1.0f; v += 0.125f) {
+    const float read = static_cast<float>(scriptedAxisReading(v) + 32768) * 3.0518044e-05f - 1.0f;
+    EXPECT_NEAR(read, v, 2.0 / 65535) << v;
+  }
+}
+
+// What the full-screen feed, the joysticks and the keyboard layout give is recorded and given
+// back by a replay, without the events, the devices or the layout: a replay after the devices
+// have gone, with other events queued and another layout, reads what the recorded run read.
+TEST_F(SdlJoysticks, InputReadsReplayFromARecording) {
+  const std::string file = ::testing::TempDir() + "kx-input-replay-" + std::to_string(getpid());
+  std::string error;
+  KeyEvent keys[8];
+  int dx = 0, dy = 0;
+  uint32_t held = 0;
+  Joysticks::State st{};
+
+  ASSERT_TRUE(startRecording(file, 42, false, error)) << error;
+  int stick = attach(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 3, 8);
+  ASSERT_GE(stick, 0) << SDL_GetError();
+  SDL_Joystick* handle = SDL_JoystickOpen(stick);
+  {
+    FullScreenFeed feed;
+    feed.acquire();
+    pushKey(SDL_SCANCODE_SPACE, true);
+    pushKey(SDL_SCANCODE_UP, true);
+    pushMotion(9, -4);
+    ASSERT_EQ(feed.readKeys(keys, 8), 2);
+    feed.readMouse(dx, dy, held);
+    EXPECT_EQ(dx, 9);
+    feed.release();
+    Joysticks joys;
+    ASSERT_EQ(joys.count(), 1);
+    SDL_JoystickSetVirtualAxis(handle, 1, 1234);
+    SDL_JoystickSetVirtualButton(handle, 2, 1);
+    ASSERT_TRUE(joys.read(0, st));
+    EXPECT_EQ(st.axes[1], 1234);
+    auto german = KeyboardLayout::named("de");
+    ASSERT_NE(german, nullptr);
+    EXPECT_EQ(german->character(21, false, false, false), 'z');  // the key right of T
+  }
+  SDL_JoystickClose(handle);
+  SDL_JoystickDetachVirtual(stick);
+  ASSERT_TRUE(finishOutsideWorld(error)) << error;
+
+  ASSERT_TRUE(startReplay(file, 42, false, error)) << error;
+  {
+    FullScreenFeed feed;
+    feed.acquire();
+    pushKey(SDL_SCANCODE_A, true);  // live events a replay does not read
+    pushMotion(-100, 100);
+    KeyEvent again[8];
+    ASSERT_EQ(feed.readKeys(again, 8), 2);
+    EXPECT_EQ(again[0].code, 57);
+    EXPECT_TRUE(again[0].pressed);
+    EXPECT_EQ(again[1].code, 200);
+    int rdx = 0, rdy = 0;
+    uint32_t rheld = 0;
+    feed.readMouse(rdx, rdy, rheld);
+    EXPECT_EQ(rdx, 9);
+    EXPECT_EQ(rdy, -4);
+    EXPECT_EQ(rheld, held);
+    feed.release();
+    Joysticks joys;  // no device is plugged in now
+    ASSERT_EQ(joys.count(), 1);
+    EXPECT_EQ(joys.type(0), 2);
+    Joysticks::State replayed{};
+    ASSERT_TRUE(joys.read(0, replayed));
+    EXPECT_EQ(replayed.axes[1], 1234);
+    EXPECT_EQ(replayed.buttons, 4u);
+    EXPECT_EQ(KeyboardLayout::named("us")->character(21, false, false, false), 'z');
+  }
+  std::string why;
+  EXPECT_FALSE(outsideFailed(why)) << why;
+  ASSERT_TRUE(finishOutsideWorld(error)) << error;
+  std::remove(file.c_str());
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 }  // namespace

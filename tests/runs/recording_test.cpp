@@ -117,10 +117,10 @@ TEST_F(RecordingFile, AnotherModuleOrVersionIsNamed) {
   EXPECT_EQ(error, "the recording was made with another module");
 
   std::vector<uint8_t> v2 = good;
-  v2[6] = 2;
+  v2[6] = 1;
   RecordingReader r2;
   EXPECT_FALSE(r2.open(v2, kHash, error));
-  EXPECT_EQ(error, "the recording has format version 2, this runtime reads version 1");
+  EXPECT_EQ(error, "the recording has format version 1, this runtime reads version 2");
 }
 
 TEST_F(RecordingFile, TheModuleHashSeesEveryByte) {

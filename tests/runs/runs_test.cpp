@@ -21,7 +21,8 @@ class Runs : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("TZ", "UTC", 1);  // the date is shown in local time
+    // A time zone far from UTC: virtual runs show the same dates in every zone.
+    setenv("TZ", "JST-9", 1);
     dir_ = fs::temp_directory_path() /
            ("kx-runs-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -345,7 +346,14 @@ TEST_F(Runs, AMalformedInputLineStopsBeforeTheRun) {
       {"10 joy-axis 0 1 2.5\n", "keys.txt:1: axis value '2.5' is not a number from -1 to 1"},
       {"10 close now\n", "keys.txt:1: expected TIME close"},
       {"# only a comment\n10\n", "keys.txt:2: an event is missing after the time"},
-      {"10 joy-down 0 1\n", "keys.txt:1: scripted joystick events are not available yet"},
+      {"10 joy-down 16 1\n", "keys.txt:1: joystick port '16' is not 0..15"},
+      {"10 joy-up 0 32\n", "keys.txt:1: joystick button '32' is not 1..31"},
+      {"10 joy-down 0 0\n", "keys.txt:1: joystick button '0' is not 1..31"},
+      {"10 joy-axis 0 w 0.5\n", "keys.txt:1: joystick axis 'w' is not x, y, z or 0..2"},
+      {"10 joy-axis 0 3 0.5\n", "keys.txt:1: joystick axis '3' is not x, y, z or 0..2"},
+      {"10 joy-axis 0 x left\n", "keys.txt:1: axis value 'left' is not a number from -1 to 1"},
+      {"10 joy-axis 0 x nan\n", "keys.txt:1: axis value 'nan' is not a number from -1 to 1"},
+      {"10 joy-axis 0 x\n", "keys.txt:1: expected TIME joy-axis PORT AXIS VALUE"},
   };
   for (const Case& c : cases) {
     const std::string script = path("keys.txt");
@@ -354,6 +362,127 @@ TEST_F(Runs, AMalformedInputLineStopsBeforeTheRun) {
     EXPECT_EQ(r.status, 255) << c.text;
     EXPECT_EQ(r.err, "kxrun: " + script.substr(0, script.size() - 8) + c.message + "\n") << c.text;
   }
+}
+
+// Joysticks, keys and the mouse by script: the scripted joysticks stand on ports 0 and 1 (the
+// highest port the script names), read through every joystick command on the frame their time
+// falls in; a port beyond them has none. Mouse moves land on the canvas pixel named, in a
+// window and on a scaled full-screen display alike.
+const char* kJoystickScript =
+    "100 joy-axis 0 x -1\n"
+    "100 joy-axis 0 y 1\n"
+    "200 joy-axis 0 z 0.5\n"
+    "250 joy-down 0 1\n"
+    "300 joy-up 0 1\n"
+    "300 key-down 57\n"
+    "350 joy-axis 0 0 0      # axes by number too\n"
+    "350 key-up 57\n"
+    "400 joy-down 1 3\n"
+    "430 mouse-move 100 50\n"
+    "450 mouse-down 1\n"
+    "500 joy-up 1 3\n"
+    "520 mouse-up 1\n"
+    "600 mouse-move 40 150\n"
+    "1200 joy-down 1 7\n"
+    "4000 close             # ends a real-time run whose polls missed a short press\n";
+
+const std::vector<std::string> kJoystickLines = {
+    // Centred reads as the middle of the joystick's range, a step above 0.
+    "onLog: frame 1 types 2,2,0 x 0.000015 y 0.000015 z 0.000015 dir 0,0,0 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 7 types 2,2,0 x -1.000000 y 1.000000 z 0.000015 dir -1,1,0 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 13 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 16 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 1 hit 1 get 1 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 17 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 1 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 19 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 1 hit 1 mouse 0 at 0,0",
+    "onLog: frame 20 types 2,2,0 x -1.000000 y 1.000000 z 0.499992 dir -1,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 1 hit 0 mouse 0 at 0,0",
+    "onLog: frame 22 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 25 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 1 space 0 hit 0 mouse 0 at 0,0",
+    "onLog: frame 27 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 1 space 0 hit 0 mouse 0 at 100,50",
+    "onLog: frame 28 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 1 space 0 hit 0 mouse 1 at 100,50",
+    "onLog: frame 31 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 1 at 100,50",
+    "onLog: frame 33 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 100,50",
+    "onLog: frame 37 types 2,2,0 x 0.000015 y 1.000000 z 0.499992 dir 0,1,1 b1 0 hit 0 get 0 "
+    "p1b3 0 space 0 hit 0 mouse 0 at 40,150",
+    // WaitJoy takes the queued press of button 3, then waits in virtual time for the press at
+    // 1200 ms.
+    "onLog: waitjoy 3,7 at 1200",
+    "onEnd: Program has ended",
+};
+
+TEST_F(Runs, ScriptedJoysticksReadThroughTheJoystickCommands) {
+  const std::string script = path("joy.txt");
+  std::ofstream(script) << kJoystickScript;
+  for (int run = 0; run < 2; ++run) {
+    kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_joy");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.err), kJoystickLines) << "run " << run;
+  }
+  // The recording holds the joysticks: the replay has none of its own, yet reads the same.
+  const std::string rec = path("joy.kxr");
+  kxtest::ProcessResult recorded =
+      kxrun({"--virtual-time", "--input", script, "--record", rec}, "runs_joy");
+  EXPECT_EQ(lines(recorded.err), kJoystickLines);
+  kxtest::ProcessResult replayed = kxrun({"--replay", rec}, "runs_joy");
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(lines(replayed.err), kJoystickLines);
+}
+
+TEST_F(Runs, AFullScreenRunWithScriptedInputReplaysExactly) {
+  // Full screen, the devices read the keys, the mouse and the joysticks themselves: the same
+  // script reads the same as in the window, and a recording replays it, in virtual time and
+  // in real time.
+  const std::string script = path("joy.txt");
+  std::ofstream(script) << kJoystickScript;
+  kxtest::ProcessResult full = kxrun({"--virtual-time", "--input", script}, "runs_joy_full");
+  EXPECT_EQ(full.status, 0) << full.err;
+  EXPECT_EQ(lines(full.err), kJoystickLines);
+  for (const bool virtualTime : {true, false}) {
+    const std::string rec = path("full.kxr");
+    std::vector<std::string> args = {"--input", script, "--record", rec};
+    if (virtualTime) args.push_back("--virtual-time");
+    kxtest::ProcessResult recorded = kxrun(args, "runs_joy_full");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    // In real time what arrives when varies from run to run: on a busy machine a poll can miss
+    // a short press, and input scripted before the display took the keyboard is dropped with
+    // the rest of what came before. The replay shows whatever the recorded run saw.
+    kxtest::ProcessResult replayed = kxrun({"--replay", rec}, "runs_joy_full");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, recorded.err) << (virtualTime ? "virtual time" : "real time");
+  }
+}
+
+TEST_F(Runs, DatesReadTheSameInEveryTimeZone) {
+  // Virtual time shows 1 Jan 2000 12:00 UTC on every machine. POSIX zone rules need no
+  // time-zone database.
+  for (const char* tz : {"UTC", "JST-9", "EST5", "<+0530>-5:30"}) {
+    setenv("TZ", tz, 1);
+    kxtest::ProcessResult r = kxrun({"--virtual-time"}, "runs_clock");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("onLog: 01 Jan 2000 12:00:01\n"), std::string::npos) << tz << r.err;
+  }
+  // A real-time run shows the machine's local time, and its recording shows the same when
+  // replayed in another zone.
+  const std::string rec = path("zone.kxr");
+  setenv("TZ", "JST-9", 1);
+  kxtest::ProcessResult live = kxrun({"--record", rec}, "runs_seen");
+  ASSERT_EQ(live.status, 0) << live.err;
+  setenv("TZ", "EST5", 1);
+  kxtest::ProcessResult again = kxrun({"--replay", rec}, "runs_seen");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, live.err);
 }
 
 }  // namespace

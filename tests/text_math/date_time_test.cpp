@@ -1,8 +1,13 @@
-// Dates and times formatted in the C locale, and the current ones in that shape.
+// Dates and times formatted in the C locale, the current ones in that shape, and the wall clock
+// they come from: the machine's local time, or UTC on a virtual clock whatever the time zone.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <cstdlib>
 #include <regex>
 
+#include "platform/system/clock.h"
 #include "text_math/date_time.h"
 
 namespace {
@@ -49,6 +54,51 @@ TEST(DateTime, CurrentDateAndTimeHaveTheirShapes) {
       << currentDate();
   EXPECT_TRUE(std::regex_match(currentTime(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
       << currentTime();
+}
+
+// Sets the time zone for the test's process and puts the former one back at the end.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(WallClock, TheMachinesClockShowsLocalTime) {
+  // POSIX zone rules without daylight saving, so no time-zone database is needed.
+  for (auto [tz, offset] :
+       {std::pair{"JST-9", 9 * 3600}, std::pair{"EST5", -5 * 3600}, std::pair{"UTC0", 0}}) {
+    TimeZone zone(tz);
+    kx::platform::SteadyClock clock;
+    const int64_t before = ::time(nullptr);
+    const int64_t shown = clock.localSeconds();
+    const int64_t after = ::time(nullptr);
+    EXPECT_GE(shown - offset, before) << tz;
+    EXPECT_LE(shown - offset, after) << tz;
+  }
+}
+
+TEST(WallClock, AVirtualClockShowsTheSameTimeInEveryZone) {
+  for (const char* tz : {"JST-9", "EST5", "UTC0"}) {
+    TimeZone zone(tz);
+    kx::platform::VirtualClock clock;
+    EXPECT_EQ(clock.localSeconds(), kx::platform::VirtualClock::kWallStart) << tz;
+    clock.sleepUntil(clock.now() + std::chrono::seconds(90));
+    EXPECT_EQ(clock.localSeconds(), kx::platform::VirtualClock::kWallStart + 90) << tz;
+  }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class KeyboardLayout {
   // (1..127, the extended bit removed) types with the given modifiers, Caps Lock and Num Lock
   // off; 0 when it types none. Control with a letter or one of @ [ \ ] ^ _ gives its control
   // code (1..31); Control with Alt acts as AltGr and gives only what AltGr adds; Alt alone
-  // does not change the character.
+  // does not change the character. Recorded and replayed as an outside read.
   int character(int scanCode, bool shift, bool control, bool alt) const;
   // "x11" or "us (no session layout)", and the like, for diagnostics.
   const std::string& source() const { return source_; }
@@ -48,6 +48,7 @@ class KeyboardLayout {
  private:
   struct Impl;
   KeyboardLayout(std::unique_ptr<Impl> impl, std::string source);
+  int typed(int scanCode, bool shift, bool control, bool alt) const;  // character(), live
   std::unique_ptr<Impl> impl_;
   std::string source_;
 };
@@ -100,9 +101,26 @@ bool cursorShown();
 // Moves the pointer to a point of the window's client area.
 void warpPointer(Window& window, int x, int y);
 
+// Scripted joysticks, for a development host's scripted input: SDL virtual joysticks (type 2,
+// axes x, y, z and buttons 1..31) that SDL feeds as it feeds real ones, so the program reads
+// them through the same road. Asked for before the joysticks start, they are attached when
+// they do and stand first in the list, so scripted joystick n is port n; they are read whatever
+// the window's focus. A state set before they are attached is theirs from the start.
+inline constexpr int kMaxScriptedJoysticks = 16;
+void useScriptedJoysticks(int count);  // 0..kMaxScriptedJoysticks
+// An axis (0 x, 1 y, 2 z) at value -1..+1 as the program reads it: mapped linearly onto SDL's
+// -32768..32767 and rounded to the nearest step, so -1 and +1 are the ends and 0 the centre.
+void setScriptedJoystickAxis(int port, int axis, float value);
+// A button (1..31) held or released.
+void setScriptedJoystickButton(int port, int button, bool held);
+// The SDL reading a scripted axis value gives.
+int scriptedAxisReading(float value);
+
 // Joysticks through SDL's game-controller and joystick API. A device SDL knows as a game
 // controller is type 1, any other joystick type 2. Devices keep their place in the list:
-// one plugged in joins the end, one unplugged stays and reads as detached.
+// one plugged in joins the end, one unplugged stays and reads as detached. The list, the
+// types and every reading pass through the outside world (platform/system/outside_world.h),
+// so a recorded run replays them without the devices.
 class Joysticks {
  public:
   // Starts SDL's joystick and game-controller subsystems and loads the controller mappings
@@ -114,7 +132,7 @@ class Joysticks {
 
   // Adds the devices attached since the last scan to the end of the list.
   void scan();
-  int count() const { return static_cast<int>(pads_.size()); }
+  int count() const { return static_cast<int>(types_.size()); }
   int type(int index) const;
 
   struct State {
@@ -128,9 +146,13 @@ class Joysticks {
 
  private:
   struct Pad;
+  void scanDevices();
+  bool readDevice(int index, State& state);
   bool started_ = false;
   int mappings_ = 0;
-  std::vector<std::unique_ptr<Pad>> pads_;
+  std::vector<std::unique_ptr<Pad>> pads_;  // the devices opened (none in a replay)
+  std::vector<int> types_;                  // the list as the program sees it
+  std::vector<int> scripted_;               // instance ids of the scripted joysticks, by port
 };
 
 }  // namespace kx::platform::input

@@ -1,9 +1,13 @@
 // The SDL side of input: whether keyboard and mouse can reach the program, the full-screen
 // feed (key events and relative motion taken from SDL's queue at each read, relative mouse
-// mode), the pointer's visibility and placement.
+// mode, what each read gives passing through the outside world), the pointer's visibility and
+// placement.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/input/input_platform.h"
+#include "platform/system/outside_world.h"
 #include "platform/video/sdl_window.h"
 #include "platform/video/window.h"
 
@@ -135,22 +139,41 @@ void FullScreenFeed::drainQueue(bool keys, bool mouse) {
   }
 }
 
+// What a read gives is taken live or from the recording; a replay has no use for the events
+// the pump hands over meanwhile (the recorded reads already hold them), so it drops them.
 int FullScreenFeed::readKeys(KeyEvent* out, int max) {
-  drainQueue(true, false);
-  int n = 0;
-  while (n < max && !keys_.empty()) {
-    out[n++] = keys_.front();
-    keys_.pop_front();
+  const int64_t n = outsideValue(Reading::Value, [&] {
+    drainQueue(true, false);
+    return static_cast<int64_t>(std::min<size_t>(keys_.size(), static_cast<size_t>(max)));
+  });
+  const int count = static_cast<int>(std::clamp<int64_t>(n, 0, max));
+  for (int i = 0; i < count; ++i) {
+    // A key code and, in bit 8, pressed.
+    const int64_t v = outsideValue(Reading::Value, [&] {
+      const KeyEvent k = keys_.front();
+      keys_.pop_front();
+      return int64_t{k.code} | (k.pressed ? 256 : 0);
+    });
+    out[i] = {static_cast<int>(v & 255), (v & 256) != 0};
   }
-  return n;
+  if (replaying()) keys_.clear();
+  return count;
 }
 
 void FullScreenFeed::readMouse(int& dx, int& dy, uint32_t& held) {
-  drainQueue(false, true);
-  dx = dx_;
-  dy = dy_;
-  held = held_;
-  dx_ = dy_ = 0;
+  int liveDx = 0, liveDy = 0;
+  const auto motion = [](int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 24), int64_t{1} << 24));
+  };
+  dx = motion(outsideValue(Reading::Value, [&] {
+    drainQueue(false, true);
+    liveDx = dx_, liveDy = dy_;
+    dx_ = dy_ = 0;
+    return int64_t{liveDx};
+  }));
+  dy = motion(outsideValue(Reading::Value, [&] { return int64_t{liveDy}; }));
+  held = static_cast<uint32_t>(outsideValue(Reading::Value, [&] { return int64_t{held_}; }) & 7);
+  if (replaying()) dx_ = dy_ = 0;
 }
 
 void showCursor(bool show) {

@@ -1,13 +1,18 @@
 // Joysticks over SDL: game controllers read through their standard mapping (left stick, the
 // triggers on one axis, the face and shoulder buttons first), other joysticks through their raw
-// axes and buttons; devices keep their place in the list as they come and go.
+// axes and buttons; devices keep their place in the list as they come and go. Scripted
+// joysticks are SDL virtual devices. The list and every reading go through the outside world.
 #include <SDL.h>
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "platform/input/input_platform.h"
+#include "platform/system/outside_world.h"
 
 namespace kx::platform::input {
 namespace {
@@ -44,7 +49,66 @@ constexpr SDL_GameControllerButton kPadButtons[] = {
     SDL_CONTROLLER_BUTTON_TOUCHPAD,       // button 21
 };
 
+// Devices a list holds at most: a recording that claims more is not followed that far.
+constexpr int64_t kMaxDevices = 256;
+constexpr int kScriptedAxes = 3;
+constexpr int kScriptedButtons = 31;
+
+// The scripted joysticks' state, kept here so that values set before the joysticks start are
+// theirs once attached. handles: the devices' own open handles while attached.
+struct ScriptedState {
+  std::mutex mutex;
+  int count = 0;
+  Sint16 axes[kMaxScriptedJoysticks][kScriptedAxes] = {};
+  uint32_t buttons[kMaxScriptedJoysticks] = {};
+  SDL_Joystick* handles[kMaxScriptedJoysticks] = {};
+};
+
+ScriptedState& scripted() {
+  static ScriptedState s;
+  return s;
+}
+
+bool scriptedPort(int port) {
+  return port >= 0 && port < kMaxScriptedJoysticks;
+}
+
+// The device index SDL gives the joystick with this instance id now, -1 when it is gone.
+int deviceIndex(SDL_JoystickID id) {
+  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+  return -1;
+}
+
 }  // namespace
+
+void useScriptedJoysticks(int count) {
+  std::lock_guard lock(scripted().mutex);
+  scripted().count = std::clamp(count, 0, kMaxScriptedJoysticks);
+}
+
+int scriptedAxisReading(float value) {
+  const double v = std::clamp(static_cast<double>(value), -1.0, 1.0);
+  return static_cast<int>(std::lround((v + 1.0) * 65535.0 / 2.0)) - 32768;
+}
+
+void setScriptedJoystickAxis(int port, int axis, float value) {
+  if (!scriptedPort(port) || axis < 0 || axis >= kScriptedAxes) return;
+  ScriptedState& s = scripted();
+  std::lock_guard lock(s.mutex);
+  s.axes[port][axis] = static_cast<Sint16>(scriptedAxisReading(value));
+  if (s.handles[port]) SDL_JoystickSetVirtualAxis(s.handles[port], axis, s.axes[port][axis]);
+}
+
+void setScriptedJoystickButton(int port, int button, bool held) {
+  if (!scriptedPort(port) || button < 1 || button > kScriptedButtons) return;
+  ScriptedState& s = scripted();
+  std::lock_guard lock(s.mutex);
+  const uint32_t bit = uint32_t{1} << (button - 1);
+  s.buttons[port] = held ? s.buttons[port] | bit : s.buttons[port] & ~bit;
+  if (s.handles[port])
+    SDL_JoystickSetVirtualButton(s.handles[port], button - 1, held ? SDL_PRESSED : SDL_RELEASED);
+}
 
 struct Joysticks::Pad {
   SDL_JoystickID id = -1;
@@ -65,33 +129,83 @@ struct Joysticks::Pad {
 };
 
 Joysticks::Joysticks() {
+  ScriptedState& sc = scripted();
+  std::unique_lock lock(sc.mutex);
+  // Scripted input reaches the program whether or not its window has the focus.
+  if (sc.count > 0) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   started_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
-  if (!started_) return;
-  std::string file;
-  if (const char* named = std::getenv("SDL_GAMECONTROLLERCONFIG_FILE")) file = named;
-  if (!fileExists(file)) {
-    file.clear();
-    if (char* base = SDL_GetBasePath()) {
-      file = std::string(base) + "gamecontrollerdb.txt";
-      SDL_free(base);
+  if (started_) {
+    std::string file;
+    if (const char* named = std::getenv("SDL_GAMECONTROLLERCONFIG_FILE")) file = named;
+    if (!fileExists(file)) {
+      file.clear();
+      if (char* base = SDL_GetBasePath()) {
+        file = std::string(base) + "gamecontrollerdb.txt";
+        SDL_free(base);
+      }
+    }
+    if (fileExists(file)) {
+      int n = SDL_GameControllerAddMappingsFromFile(file.c_str());
+      if (n > 0) mappings_ = n;
+    }
+    // The scripted joysticks, unless another list holds them already.
+    const int scriptedCount = sc.handles[0] ? 0 : sc.count;
+    for (int port = 0; port < scriptedCount; ++port) {
+      int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, kScriptedAxes,
+                                            kScriptedButtons, 0);
+      SDL_Joystick* j = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+      if (!j) {
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        break;
+      }
+      for (int a = 0; a < kScriptedAxes; ++a) SDL_JoystickSetVirtualAxis(j, a, sc.axes[port][a]);
+      for (int b = 0; b < kScriptedButtons; ++b)
+        SDL_JoystickSetVirtualButton(j, b,
+                                     (sc.buttons[port] >> b) & 1 ? SDL_PRESSED : SDL_RELEASED);
+      sc.handles[port] = j;
+      scripted_.push_back(SDL_JoystickInstanceID(j));
     }
   }
-  if (fileExists(file)) {
-    int n = SDL_GameControllerAddMappingsFromFile(file.c_str());
-    if (n > 0) mappings_ = n;
-  }
+  lock.unlock();
   scan();
 }
 
 Joysticks::~Joysticks() {
   pads_.clear();
+  if (!scripted_.empty()) {
+    ScriptedState& sc = scripted();
+    std::lock_guard lock(sc.mutex);
+    for (size_t port = 0; port < scripted_.size(); ++port) {
+      SDL_JoystickClose(sc.handles[port]);
+      sc.handles[port] = nullptr;
+      int index = deviceIndex(scripted_[port]);
+      if (index >= 0) SDL_JoystickDetachVirtual(index);
+    }
+  }
   if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 void Joysticks::scan() {
+  // The number of devices and each new one's type, live or from the recording.
+  const int64_t n = outsideValue(Reading::Value, [this] {
+    scanDevices();
+    return static_cast<int64_t>(pads_.size());
+  });
+  const int64_t target = std::clamp<int64_t>(n, static_cast<int64_t>(types_.size()), kMaxDevices);
+  for (size_t i = types_.size(); i < static_cast<size_t>(target); ++i)
+    types_.push_back(static_cast<int>(
+        outsideValue(Reading::Value, [this, i] { return int64_t{pads_[i]->type}; })));
+}
+
+void Joysticks::scanDevices() {
   if (!started_) return;
-  int n = SDL_NumJoysticks();
-  for (int i = 0; i < n; ++i) {
+  // The scripted joysticks first, in their order, then the rest as SDL lists them.
+  std::vector<int> order;
+  for (SDL_JoystickID id : scripted_)
+    if (int index = deviceIndex(id); index >= 0) order.push_back(index);
+  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
+    if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+  for (int i : order) {
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
     if (id < 0) continue;
     bool known = false;
@@ -119,11 +233,25 @@ void Joysticks::scan() {
 
 int Joysticks::type(int index) const {
   if (index < 0 || index >= count()) return 0;
-  return pads_[static_cast<size_t>(index)]->type;
+  return types_[static_cast<size_t>(index)];
 }
 
 bool Joysticks::read(int index, State& state) {
   if (index < 0 || index >= count()) return false;
+  State live{};
+  const bool attached =
+      outsideValue(Reading::Value, [&] { return int64_t{readDevice(index, live)}; }) != 0;
+  if (!attached) return false;
+  for (int a = 0; a < 3; ++a)
+    state.axes[a] = static_cast<int>(std::clamp<int64_t>(
+        outsideValue(Reading::Value, [&] { return int64_t{live.axes[a]}; }), -32768, 32767));
+  state.buttons = static_cast<uint32_t>(
+      outsideValue(Reading::Value, [&] { return int64_t{live.buttons}; }) & 0x7FFFFFFF);
+  return true;
+}
+
+bool Joysticks::readDevice(int index, State& state) {
+  if (static_cast<size_t>(index) >= pads_.size()) return false;
   Pad& p = *pads_[static_cast<size_t>(index)];
   SDL_JoystickUpdate();
   if (!p.attached()) {

@@ -1,12 +1,15 @@
 // Characters of keys in a keyboard layout, through xkbcommon: the X session's keymap read over
-// XCB, or a layout compiled from its XKB names (US when the session's cannot be read).
+// XCB, or a layout compiled from its XKB names (US when the session's cannot be read). Each
+// character given passes through the outside world, so a replay types what the recording did.
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/input/input_platform.h"
+#include "platform/system/outside_world.h"
 
 namespace kx::platform::input {
 
@@ -109,6 +112,13 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::session() {
 }
 
 int KeyboardLayout::character(int scanCode, bool shift, bool control, bool alt) const {
+  // The layout is the machine's: a replay types what the recorded run's layout typed.
+  const int64_t c =
+      outsideValue(Reading::Value, [&] { return int64_t{typed(scanCode, shift, control, alt)}; });
+  return static_cast<int>(std::clamp<int64_t>(c, 0, 255));
+}
+
+int KeyboardLayout::typed(int scanCode, bool shift, bool control, bool alt) const {
   const Impl& m = *impl_;
   if (!m.keymap || !m.state) return 0;
   // The keys of the main block and keypad carry their set-1 scan code as evdev key code, and

@@ -41,8 +41,11 @@ void SteadyClock::wake() {
   cv_.notify_all();
 }
 
-int64_t SteadyClock::wallSeconds() {
-  return static_cast<int64_t>(::time(nullptr));
+int64_t SteadyClock::localSeconds() {
+  const time_t t = ::time(nullptr);
+  tm local{};
+  if (!localtime_r(&t, &local)) return static_cast<int64_t>(t);
+  return static_cast<int64_t>(t) + local.tm_gmtoff;
 }
 
 ClockSource::Time VirtualClock::now() {
@@ -65,7 +68,7 @@ void VirtualClock::wake() {
   woken_ = true;
 }
 
-int64_t VirtualClock::wallSeconds() {
+int64_t VirtualClock::localSeconds() {
   std::lock_guard lock(mutex_);
   return wallStart_ + std::chrono::duration_cast<std::chrono::seconds>(now_ - start_).count();
 }

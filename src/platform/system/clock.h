@@ -25,8 +25,10 @@ class ClockSource {
   virtual bool sleepUntil(Time deadline) = 0;
   // Callable from any thread.
   virtual void wake() = 0;
-  // Seconds since 1970 (UTC) now: the date and time of day the program sees.
-  virtual int64_t wallSeconds() = 0;
+  // The date and time of day the program sees, as the wall clock shows it: seconds since
+  // 1970-01-01 00:00 of that clock (the local time of day counted as if it were UTC), so that
+  // the date reads the same wherever it is shown or replayed.
+  virtual int64_t localSeconds() = 0;
   // True when the source follows the machine's own time, so that waiting on real hardware
   // (a renderer's vertical sync) keeps pace with it.
   virtual bool realTime() const = 0;
@@ -38,7 +40,7 @@ class SteadyClock final : public ClockSource {
   Time now() override;
   bool sleepUntil(Time deadline) override;
   void wake() override;
-  int64_t wallSeconds() override;
+  int64_t localSeconds() override;
   bool realTime() const override { return true; }
 
  private:
@@ -48,7 +50,8 @@ class SteadyClock final : public ClockSource {
 };
 
 // Virtual time: starts at `start` and advances only in sleepUntil, to the deadline at once. The
-// wall clock starts at `wallStart` and moves with it.
+// wall clock starts at `wallStart` and moves with it; it shows UTC whatever the machine's time
+// zone, so a virtual run shows the same dates on every machine.
 class VirtualClock final : public ClockSource {
  public:
   static constexpr Time kStart = std::chrono::seconds(100);
@@ -59,7 +62,7 @@ class VirtualClock final : public ClockSource {
   Time now() override;
   bool sleepUntil(Time deadline) override;
   void wake() override;
-  int64_t wallSeconds() override;
+  int64_t localSeconds() override;
   bool realTime() const override { return false; }
 
  private:

@@ -99,8 +99,8 @@ class TapeClock final : public ClockSource {
     std::lock_guard lock(paceMutex_);
     woken_ = true;
   }
-  int64_t wallSeconds() override {
-    return outsideValue(Reading::Wall, [this] { return inner_->wallSeconds(); });
+  int64_t localSeconds() override {
+    return outsideValue(Reading::Wall, [this] { return inner_->localSeconds(); });
   }
   bool realTime() const override { return !replay_ && inner_->realTime(); }
 

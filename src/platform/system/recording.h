@@ -24,13 +24,13 @@ enum class Reading : uint8_t {
   Clock = 1,    // a read of the run's clock, nanoseconds
   Event = 2,    // a window event taken by the pump
   NoEvent = 3,  // the pump found no event
-  Wall = 4,     // the date and time, seconds since 1970
+  Wall = 4,     // the date and time on the wall clock, seconds since 1970 of its face
   Value = 5,    // a device's answer (input state, channel playing, ...)
   Bytes = 6,    // a received message
 };
 const char* readingName(Reading r);
 
-inline constexpr uint16_t kRecordingVersion = 1;
+inline constexpr uint16_t kRecordingVersion = 2;
 inline constexpr uint8_t kRecordingVirtualTime = 1;
 
 // 64-bit FNV-1a of a module image: names the module a recording belongs to.

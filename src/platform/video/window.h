@@ -90,6 +90,9 @@ void postCloseRequest();
 // middle) pressed or released where the pointer last was.
 void postKey(int scancode, bool down);
 void postMouseMove(int x, int y);
+// The pointer moved to client pixel (x, y) with the given relative motion, which is what a
+// full-screen reader counts: scripted input that places the pointer on a scaled canvas.
+void postMouseMotion(int x, int y, int dx, int dy);
 void postMouseButton(int button, bool down);
 
 // Alt+Enter (main or keypad Enter) pressed, not a repeat: the switch between full screen and

@@ -232,13 +232,17 @@ void postKey(int scancode, bool down) {
 }
 
 void postMouseMove(int x, int y) {
+  postMouseMotion(x, y, x - gPointerX, y - gPointerY);
+}
+
+void postMouseMotion(int x, int y, int dx, int dy) {
   if (!gEventsReady) return;
   SDL_Event s{};
   s.type = SDL_MOUSEMOTION;
   s.motion.x = x;
   s.motion.y = y;
-  s.motion.xrel = x - gPointerX;
-  s.motion.yrel = y - gPointerY;
+  s.motion.xrel = dx;
+  s.motion.yrel = dy;
   s.motion.state = gButtons;
   gPointerX = x;
   gPointerY = y;
