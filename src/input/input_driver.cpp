@@ -82,7 +82,6 @@ void JoystickDevice::update() {
 
 InputDriver::InputDriver(HostSystem& host, std::string& cause)
     : host_(host),
-      layout_(pin::KeyboardLayout::session()),
       feed_(std::make_unique<pin::FullScreenFeed>()),
       joys_(std::make_unique<pin::Joysticks>()) {
   if (pin::keyboardAvailable(cause)) keyboard_ = std::make_unique<KeyboardDevice>(*this);
@@ -145,6 +144,9 @@ int InputDriver::translate(int code) {
   bool shift = k.down(key::LeftShift) || k.down(key::RightShift);
   bool control = k.down(key::LeftControl) || k.down(key::RightControl);
   bool alt = k.down(key::LeftAlt) || k.down(key::RightAlt);
+  // The session's layout is read at the first character asked for: compiling a keymap costs
+  // more than the rest of the driver's start, and many programs never ask.
+  if (!layout_) layout_ = pin::KeyboardLayout::session();
   return layout_->character(code & 0x7F, shift, control, alt);
 }
 
