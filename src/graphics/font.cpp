@@ -1,6 +1,6 @@
-// Fonts: loading a face into its glyph atlas (cells laid out in rows against the front canvas
-// width), the device's set of fonts and of added font files, widths, and text drawing through
-// the scratch canvas.
+// Fonts: rasterising a face into its glyph atlas (cells laid out in rows against the front
+// canvas width), the device's set of fonts (the default one made on first use) and of added
+// font files, widths, and text drawing through the scratch canvas.
 #include "graphics/font.h"
 
 #include <algorithm>
@@ -13,10 +13,8 @@
 
 namespace kx {
 
-Font::Font(GraphicsDevice& device, int height, int first, int last, int defaultCode)
-    : device_(device), height_(height), first_(first), end_(last + 1), default_(defaultCode) {
-  cells_.resize(static_cast<size_t>(end_ - first_));
-}
+Font::Font(GraphicsDevice& device, Request request)
+    : device_(device), request_(std::move(request)) {}
 
 Font::~Font() = default;
 
@@ -28,12 +26,13 @@ int64_t Font::stringWidth(std::string_view text) const {
 
 void Font::drawText(Canvas& target, int32_t x, int32_t y, std::string_view text) {
   const int64_t w = stringWidth(text);
+  const int height = glyphs().height;
   const int64_t left = int64_t{x} + target.originX();
   const int64_t top = int64_t{y} + target.originY();
   const Rect& vp = target.viewport();
   // The line's box against the viewport: nothing to draw unless they meet.
   if (w <= 0 || left >= vp.right || left + w <= vp.left || top >= vp.bottom ||
-      top + height_ <= vp.top || vp.right <= vp.left || vp.bottom <= vp.top)
+      top + height <= vp.top || vp.right <= vp.left || vp.bottom <= vp.top)
     return;
 
   // Only the characters that reach into the viewport are coloured: the scratch line then never
@@ -56,84 +55,102 @@ void Font::drawText(Canvas& target, int32_t x, int32_t y, std::string_view text)
   const int64_t lineWidth = s - lineStart;
   if (lineWidth <= 0) return;
 
-  if (!scratch_ || scratch_->width() < lineWidth) {
-    Canvas* wider = device_.createCanvas(static_cast<int>(lineWidth), height_);
+  if (!glyphs_.scratch || glyphs_.scratch->width() < lineWidth) {
+    Canvas* wider = device_.createCanvas(static_cast<int>(lineWidth), height);
     if (!wider) return;
-    device_.freeCanvas(scratch_);
-    scratch_ = wider;
+    device_.freeCanvas(glyphs_.scratch);
+    glyphs_.scratch = wider;
   }
-  Canvas& line = *scratch_;
+  Canvas& line = *glyphs_.scratch;
   line.setColour(target.colour());
   if ((line.colour() & 0xFFFFFF) == 0) line.setColour(0x000040);
-  line.fill({0, 0, static_cast<int32_t>(lineWidth), height_}, line.colour());
+  line.fill({0, 0, static_cast<int32_t>(lineWidth), height}, line.colour());
   int32_t sx = 0;
   for (size_t i = firstChar; i < endChar; ++i) {
     const Cell& c = cell(codeOf(static_cast<uint8_t>(text[i])));
-    line.blit(sx, 0, *atlas_, c.x, c.y, c.width, height_, false);
+    line.blit(sx, 0, *glyphs_.atlas, c.x, c.y, c.width, height, false);
     sx += c.width;
   }
   target.blit(static_cast<int32_t>(x + lineStart), y, line, 0, 0, static_cast<int32_t>(lineWidth),
-              height_, false);
+              height, false);
+}
+
+bool Font::rasterise() const {
+  rasterised_ = true;
+  platform::FontRequest req;
+  req.height = request_.height;
+  req.bold = request_.bold;
+  req.italic = request_.italic;
+  req.underline = request_.underline;
+  const size_t dot = request_.name.find('.');
+  req.face = request_.name.substr(0, dot);
+  if (dot != std::string::npos) req.file = request_.name;
+  std::string error;
+  auto raster = platform::RasterFont::open(req, error);
+  if (!raster) return false;
+  const platform::FontMetrics& m = raster->metrics();
+  if (m.height <= 0 || m.lastChar < m.firstChar) return false;
+
+  Glyphs g;
+  g.height = m.height;
+  g.first = m.firstChar;
+  g.end = m.lastChar + 1;
+  g.defaultCode = std::clamp(m.defaultChar, m.firstChar, m.lastChar);
+  g.cells.assign(static_cast<size_t>(g.end - g.first), Cell{});
+  // Rasterise every cell, then lay the cells out in rows no wider than the front canvas (a
+  // cell wider than that has a row of its own).
+  std::vector<platform::RasterFont::Cell> drawn;
+  drawn.reserve(g.cells.size());
+  const int rowWidth = device_.frontWidth();
+  int32_t x = 0, y = 0, atlasWidth = 0;
+  for (int code = g.first; code < g.end; ++code) {
+    drawn.push_back(raster->drawChar(platform::windows1252ToUnicode(static_cast<uint8_t>(code))));
+    const int32_t w = drawn.back().width;
+    if (x != 0 && int64_t{x} + w > rowWidth) x = 0, y += g.height;
+    g.cells[static_cast<size_t>(code - g.first)] = {x, y, w};
+    x += w;
+    atlasWidth = std::max(atlasWidth, x);
+  }
+  g.atlas = device_.createCanvas(atlasWidth, y + g.height);
+  g.scratch = g.atlas ? device_.createCanvas(rowWidth, g.height) : nullptr;
+  if (!g.scratch) {
+    device_.freeCanvas(g.atlas);
+    return false;
+  }
+  // White glyphs on the atlas's black.
+  platform::Surface& atlas = g.atlas->surface();
+  const uint32_t white = g.atlas->format().toNative(0xFFFFFF);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const Cell& c = g.cells[i];
+    const std::vector<uint8_t>& bits = drawn[i].bits;
+    for (int gy = 0; gy < g.height; ++gy)
+      for (int gx = 0; gx < c.width; ++gx)
+        if (bits[static_cast<size_t>(gy) * c.width + gx]) atlas.set(c.x + gx, c.y + gy, white);
+  }
+  g.atlas->setMaskColour(0xFFFFFF);
+  glyphs_ = std::move(g);
+  return true;
+}
+
+Font* GraphicsDevice::makeDefaultFont() {
+  Font* font = lowNew<Font>(*this, Font::Request{"courier", 12, false, false, false});
+  fonts_.insert(font);
+  return font;
 }
 
 Font* GraphicsDevice::loadFont(const std::string& name, int height, bool bold, bool italic,
                                bool underline) {
-  platform::FontRequest req;
-  req.height = height;
-  req.bold = bold;
-  req.italic = italic;
-  req.underline = underline;
-  const size_t dot = name.find('.');
-  req.face = name.substr(0, dot);
-  if (dot != std::string::npos) {
-    // A name with a "." is a font file. It stays added until the device goes, even if no font
-    // is made of it.
-    if (!fontFiles_.count(name)) {
-      if (!platform::addFontFile(name)) return nullptr;
-      fontFiles_.insert(name);
-    }
-    req.file = name;
+  // A name with a "." is a font file. It stays added until the device goes, even if no font
+  // is made of it.
+  if (name.find('.') != std::string::npos && !fontFiles_.count(name)) {
+    if (!platform::addFontFile(name)) return nullptr;
+    fontFiles_.insert(name);
   }
-  std::string error;
-  auto raster = platform::RasterFont::open(req, error);
-  if (!raster) return nullptr;
-  const platform::FontMetrics& m = raster->metrics();
-  if (m.height <= 0 || m.lastChar < m.firstChar) return nullptr;
-
-  Font* font = lowNew<Font>(*this, m.height, m.firstChar, m.lastChar,
-                            std::clamp(m.defaultChar, m.firstChar, m.lastChar));
-  // Rasterise every cell, then lay the cells out in rows no wider than the front canvas (a
-  // cell wider than that has a row of its own).
-  std::vector<platform::RasterFont::Cell> glyphs;
-  glyphs.reserve(font->cells_.size());
-  const int rowWidth = front_->width();
-  int32_t x = 0, y = 0, atlasWidth = 0;
-  for (int code = font->first_; code < font->end_; ++code) {
-    glyphs.push_back(raster->drawChar(platform::windows1252ToUnicode(static_cast<uint8_t>(code))));
-    const int32_t w = glyphs.back().width;
-    if (x != 0 && int64_t{x} + w > rowWidth) x = 0, y += font->height_;
-    font->cells_[static_cast<size_t>(code - font->first_)] = {x, y, w};
-    x += w;
-    atlasWidth = std::max(atlasWidth, x);
-  }
-  font->atlas_ = createCanvas(atlasWidth, y + font->height_);
-  font->scratch_ = font->atlas_ ? createCanvas(rowWidth, font->height_) : nullptr;
-  if (!font->scratch_) {
-    freeCanvas(font->atlas_);
+  Font* font = lowNew<Font>(*this, Font::Request{name, height, bold, italic, underline});
+  if (!font->rasterise()) {
     lowDelete(font);
     return nullptr;
   }
-  // White glyphs on the atlas's black.
-  platform::Surface& atlas = font->atlas_->surface();
-  const uint32_t white = font->atlas_->format().toNative(0xFFFFFF);
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    const Font::Cell& c = font->cells_[i];
-    const std::vector<uint8_t>& bits = glyphs[i].bits;
-    for (int gy = 0; gy < font->height_; ++gy)
-      for (int gx = 0; gx < c.width; ++gx)
-        if (bits[static_cast<size_t>(gy) * c.width + gx]) atlas.set(c.x + gx, c.y + gy, white);
-  }
-  font->atlas_->setMaskColour(0xFFFFFF);
   fonts_.insert(font);
   return font;
 }
@@ -149,8 +166,8 @@ void GraphicsDevice::freeFont(Font* font) {
 }
 
 void GraphicsDevice::destroyFont(Font* font) {
-  freeCanvas(font->scratch_);
-  freeCanvas(font->atlas_);
+  freeCanvas(font->glyphs_.scratch);
+  freeCanvas(font->glyphs_.atlas);
   lowDelete(font);
 }
 

@@ -1,6 +1,8 @@
-// Fonts: a face rasterised once, at load time, into a glyph atlas canvas of white glyphs on
-// black, and text drawn by colouring the needed cells in a scratch canvas and copying that line
-// masked onto the target, so text clips and moves with the target's viewport and origin.
+// Fonts: a face rasterised once into a glyph atlas canvas of white glyphs on black, and text
+// drawn by colouring the needed cells in a scratch canvas and copying that line masked onto the
+// target, so text clips and moves with the target's viewport and origin. A loaded font is
+// rasterised at load; the device's default font at its first use, so a program that shows no
+// text never opens a face.
 #pragma once
 
 #include <cstdint>
@@ -20,29 +22,38 @@ class Font {
     int32_t x = 0, y = 0, width = 0;
   };
 
-  // Made by GraphicsDevice::loadFont, destroyed by the device.
-  Font(GraphicsDevice& device, int height, int first, int last, int defaultCode);
+  // What the font is made from: a family name or font file, and the style asked for.
+  struct Request {
+    std::string name;
+    int height = 0;
+    bool bold = false, italic = false, underline = false;
+  };
+
+  // Made by GraphicsDevice::loadFont (and for the default font), destroyed by the device.
+  Font(GraphicsDevice& device, Request request);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
   GraphicsDevice& device() const { return device_; }
   // The text metric height: the height of every cell and line of text.
-  int height() const { return height_; }
-  int firstCode() const { return first_; }
-  int endCode() const { return end_; }  // last code + 1
-  int defaultCode() const { return default_; }
+  int height() const { return glyphs().height; }
+  int firstCode() const { return glyphs().first; }
+  int endCode() const { return glyphs().end; }  // last code + 1
+  int defaultCode() const { return glyphs().defaultCode; }
   // True when the font has a cell of its own for the code.
-  bool hasCell(int code) const { return code >= first_ && code < end_; }
+  bool hasCell(int code) const { return code >= glyphs().first && code < glyphs().end; }
   // The code a byte is drawn and measured as: itself inside the range, else the default code.
-  int codeOf(uint8_t byte) const { return hasCell(byte) ? byte : default_; }
-  const Cell& cell(int code) const { return cells_[static_cast<size_t>(code - first_)]; }
+  int codeOf(uint8_t byte) const { return hasCell(byte) ? byte : glyphs().defaultCode; }
+  const Cell& cell(int code) const {
+    return glyphs().cells[static_cast<size_t>(code - glyphs().first)];
+  }
   int charWidth(uint8_t byte) const { return cell(codeOf(byte)).width; }
   // Sum of the cell widths of the text's bytes (0 for an empty text).
   int64_t stringWidth(std::string_view text) const;
 
-  Canvas* atlas() const { return atlas_; }
-  Canvas* scratch() const { return scratch_; }
+  Canvas* atlas() const { return glyphs().atlas; }
+  Canvas* scratch() const { return glyphs().scratch; }
 
   // Draws text at (x, y) on target in the target's colour, through its origin and viewport:
   // the line is coloured in the scratch canvas and copied masked, so only glyph pixels reach
@@ -53,14 +64,31 @@ class Font {
  private:
   friend class GraphicsDevice;
 
+  // The rasterised face. Until it is made, and for good when the face cannot be opened, a
+  // font has no height and one empty cell, so text measures and draws as nothing.
+  struct Glyphs {
+    int height = 0;
+    int first = 0;
+    int end = 1;
+    int defaultCode = 0;
+    std::vector<Cell> cells{Cell{}};
+    Canvas* atlas = nullptr;
+    Canvas* scratch = nullptr;
+  };
+
+  // The glyphs, rasterised at the first call.
+  const Glyphs& glyphs() const {
+    if (!rasterised_) rasterise();
+    return glyphs_;
+  }
+  // Opens the face and draws the atlas; false (the font left empty) when that fails.
+  bool rasterise() const;
+
   GraphicsDevice& device_;
-  Canvas* atlas_ = nullptr;
-  Canvas* scratch_ = nullptr;
-  int height_;
-  int first_;
-  int end_;
-  int default_;
-  std::vector<Cell> cells_;
+  Request request_;
+  // Made on first use: a const reader of the font may be the one that makes them.
+  mutable Glyphs glyphs_;
+  mutable bool rasterised_ = false;
 };
 
 }  // namespace kx

@@ -55,7 +55,7 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::open(platform::Window& window,
   device->back_ = lowNew<Canvas>(device.get(), std::move(backSurface));
   device->back_->cls();
   device->front_->cls();
-  device->defaultFont_ = device->loadFont("courier", 12, false, false, false);
+  device->defaultFont_ = device->makeDefaultFont();
   device->front_->setFont(device->defaultFont_);
   device->back_->setFont(device->defaultFont_);
   device->showFront();
@@ -80,6 +80,10 @@ Canvas* GraphicsDevice::createCanvas(int width, int height) {
   canvases_.add(c);
   c->cls();
   return c;
+}
+
+int GraphicsDevice::frontWidth() const {
+  return front_->width();
 }
 
 Canvas* GraphicsDevice::loadCanvas(const std::string& file) {

@@ -66,9 +66,11 @@ class GraphicsDevice final {
   // canvas); null for any other handle.
   Canvas* findCanvas(int32_t handle) const;
   size_t canvasCount() const { return canvases_.size(); }
+  // Width of the front canvas: fonts lay their atlas rows out against it.
+  int frontWidth() const;
 
-  // The default font of the device's canvases ("courier", 12); null only if no face at all
-  // could be loaded.
+  // The default font of the device's canvases ("courier", 12). Its face is opened and drawn
+  // at its first use; when no face can be opened it has no height and draws nothing.
   Font* defaultFont() { return defaultFont_; }
   // A new font of the face, or, for a name with a ".", of the font file of that name (added
   // to the system until the device goes; the text before the first "." names the face),
@@ -120,6 +122,7 @@ class GraphicsDevice final {
   // Full screen: the rows [top, bottom) in which the back buffer differs from the frame on the
   // screen (the last one presented).
   void rowsToPresent(int& top, int& bottom);
+  Font* makeDefaultFont();
   void destroyFont(Font* font);
   void freeFonts();
   void removeFontFiles();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,6 +155,21 @@ TEST_F(Text, TheDefaultFontIsTwelvePixelCourierAlsoAfterGraphics) {
   checkDefault();
 }
 
+TEST_F(Text, TheDefaultFontIsDrawnAtItsFirstUse) {
+  // A new display has no canvas beyond its front and back buffers until text is measured or
+  // drawn: then the default font's atlas and scratch line are made, once.
+  for (auto use : std::initializer_list<std::function<void()>>{
+           [&] { fontHeight(); }, [&] { stringWidth("x"); }, [&] { text(0, 0, "x"); }}) {
+    graphics(320, 200, 0, 2);
+    EXPECT_EQ(device().canvasCount(), 0u);
+    use();
+    EXPECT_EQ(device().canvasCount(), 2u);
+    use();
+    EXPECT_EQ(device().canvasCount(), 2u);
+  }
+  EXPECT_EQ(fontHeight(), 12);
+}
+
 TEST_F(Text, FontWidthIsAlwaysEight) {
   EXPECT_EQ(call<int32_t>("%FontWidth"), 8);
   setFont(loadFont("arial", 24));
@@ -290,6 +306,7 @@ TEST_F(Text, HighBytesAreTheirWindows1252Characters) {
 }
 
 TEST_F(Text, FreeFontOfTheCurrentFontFallsBackToTheDefault) {
+  ASSERT_EQ(fontHeight(), 12);  // the default font's atlas is made before the count
   const int32_t a = loadFont("arial", 24);
   const int32_t b = loadFont("arial", 30);
   ASSERT_NE(a, 0);
