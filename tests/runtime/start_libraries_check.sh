@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that kxrun starts an empty program without loading the libraries that only some
-# features need (dialogs, songs, CD audio, image decoding, ASF streams): they must be neither
-# linked into kxrun nor pulled in at start by anything else.
+# features need (dialogs, songs, CD audio, image decoding, ASF streams, text): they must be
+# neither linked into kxrun nor pulled in at start by anything else.
 #   tests/runtime/start_libraries_check.sh KXRUN MODULE
 set -euo pipefail
 kxrun=$1
@@ -19,7 +19,7 @@ fi
 
 failures=0
 for lib in libgtk-3 libgdk-3 libfluidsynth libopenmpt libcdio libcdio_cdda libcdio_paranoia \
-  libfreeimage libavformat libavcodec; do
+  libfreeimage libavformat libavcodec libfreetype libfontconfig libpng16 libbrotlidec; do
   if grep -q "^$lib\.so" <<<"$loaded"; then
     echo "FAIL: $lib is loaded at start"
     failures=$((failures + 1))

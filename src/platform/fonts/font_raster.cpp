@@ -9,9 +9,11 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -20,11 +22,106 @@
 namespace kx::platform {
 namespace {
 
+// FreeType and fontconfig are loaded on the first font a program opens or adds, so a program
+// that shows no text does not pay for them (and the libraries they pull in) at start. These
+// are the functions this file calls, each found by name in its library.
+// clang-format off
+#define KX_FREETYPE_FUNCTIONS(X) \
+  X(FT_Init_FreeType)            \
+  X(FT_New_Face)                 \
+  X(FT_Done_Face)                \
+  X(FT_Select_Charmap)           \
+  X(FT_Set_Pixel_Sizes)          \
+  X(FT_Select_Size)              \
+  X(FT_Get_Char_Index)           \
+  X(FT_Load_Glyph)               \
+  X(FT_Render_Glyph)             \
+  X(FT_Outline_Transform)        \
+  X(FT_Get_Sfnt_Table)
+#define KX_FONTCONFIG_FUNCTIONS(X) \
+  X(FcInit)                        \
+  X(FcFini)                        \
+  X(FcPatternCreate)               \
+  X(FcPatternDestroy)              \
+  X(FcPatternAddString)            \
+  X(FcPatternAddInteger)           \
+  X(FcConfigSubstitute)            \
+  X(FcDefaultSubstitute)           \
+  X(FcFontMatch)                   \
+  X(FcPatternGetString)            \
+  X(FcPatternGetInteger)
+// clang-format on
+
+struct FreeTypeApi {
+#define KX_FONT_POINTER(name) decltype(&::name) name = nullptr;
+  KX_FREETYPE_FUNCTIONS(KX_FONT_POINTER)
+};
+struct FontconfigApi {
+  KX_FONTCONFIG_FUNCTIONS(KX_FONT_POINTER)
+#undef KX_FONT_POINTER
+};
+
+FreeTypeApi gFt;
+FontconfigApi gFc;
+
+// Opens a font library by its soname; null (said on standard error) when it cannot be had.
+void* openFontLibrary(const char* soname) {
+  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", soname, dlerror());
+  return lib;
+}
+
+#define KX_FONT_LOOKUP(api, name)                                     \
+  api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, #name)); \
+  complete = complete && api.name;
+
+// Loads FreeType once; false when it cannot be had, and then no font opens. The soname is the
+// one Debian 12 ships for FreeType 2.12.
+bool loadFreeType() {
+  static const bool ready = [] {
+    void* lib = openFontLibrary("libfreetype.so.6");
+    if (!lib) return false;
+    bool complete = true;
+#define KX_FROM_FREETYPE(name) KX_FONT_LOOKUP(gFt, name)
+    KX_FREETYPE_FUNCTIONS(KX_FROM_FREETYPE)
+#undef KX_FROM_FREETYPE
+    if (!complete) {
+      std::fprintf(stderr, "kestrix: FreeType lacks functions this runtime needs\n");
+      dlclose(lib);
+      return false;
+    }
+    return true;
+  }();
+  return ready;
+}
+
+// Loads fontconfig once; false when it cannot be had, and then no family is found through it.
+// The soname is the one Debian 12 ships for fontconfig 2.14.
+bool loadFontconfig() {
+  static const bool ready = [] {
+    void* lib = openFontLibrary("libfontconfig.so.1");
+    if (!lib) return false;
+    bool complete = true;
+#define KX_FROM_FONTCONFIG(name) KX_FONT_LOOKUP(gFc, name)
+    KX_FONTCONFIG_FUNCTIONS(KX_FROM_FONTCONFIG)
+#undef KX_FROM_FONTCONFIG
+    if (!complete) {
+      std::fprintf(stderr, "kestrix: fontconfig lacks functions this runtime needs\n");
+      dlclose(lib);
+      return false;
+    }
+    return true;
+  }();
+  return ready;
+}
+
+#undef KX_FONT_LOOKUP
+
 // The FreeType library, made on first use and kept for the process.
 FT_Library library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+    if (!loadFreeType() || gFt.FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
     return l;
   }();
   return lib;
@@ -56,7 +153,7 @@ struct FaceRef {
 
 bool faceIsBold(FT_Face face) {
   if (face->style_flags & FT_STYLE_FLAG_BOLD) return true;
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* os2 = static_cast<TT_OS2*>(gFt.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   return os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600;
 }
 
@@ -72,14 +169,14 @@ std::vector<FaceInfo> scanFile(const std::string& path) {
   long count = 1;
   for (long i = 0; i < count && i < 256; ++i) {
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, path.c_str(), i, &face) != 0) break;
+    if (gFt.FT_New_Face(lib, path.c_str(), i, &face) != 0) break;
     count = face->num_faces;
     FaceInfo info;
     info.index = i;
     info.family = face->family_name ? face->family_name : "";
     info.bold = faceIsBold(face);
     info.italic = faceIsItalic(face);
-    FT_Done_Face(face);
+    gFt.FT_Done_Face(face);
     faces.push_back(std::move(info));
   }
   return faces;
@@ -134,30 +231,30 @@ bool matchFamily(const std::string& family, bool bold, bool italic, FaceRef& ref
   }
   // fontconfig's configuration is loaded once and given back when the process exits.
   static const bool ready = [] {
-    if (FcInit() != FcTrue) return false;
-    std::atexit(FcFini);
+    if (!loadFontconfig() || gFc.FcInit() != FcTrue) return false;
+    std::atexit(gFc.FcFini);
     return true;
   }();
   if (!ready) return false;
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = gFc.FcPatternCreate();
   if (!pattern) return false;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  gFc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  gFc.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  gFc.FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  gFc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  gFc.FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = gFc.FcFontMatch(nullptr, pattern, &result);
+  gFc.FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
   int index = 0;
-  bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  bool found = gFc.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
   if (found) {
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    if (gFc.FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
     ref = {reinterpret_cast<const char*>(file), index};
   }
-  FcPatternDestroy(match);
+  gFc.FcPatternDestroy(match);
   if (found) cache.emplace(key, ref);
   return found;
 }
@@ -171,7 +268,7 @@ int mulDiv(int64_t a, int64_t b, int64_t c) {
 // Windows-style ascent and descent of a scalable face, in font units: the OS/2 win values,
 // else the horizontal header's.
 void designExtents(FT_Face face, int& ascent, int& descent) {
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* os2 = static_cast<TT_OS2*>(gFt.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   ascent = os2 && os2->version != 0xFFFF ? os2->usWinAscent : 0;
   descent = os2 && os2->version != 0xFFFF ? os2->usWinDescent : 0;
   if (ascent + descent <= 0) {
@@ -186,7 +283,7 @@ void designExtents(FT_Face face, int& ascent, int& descent) {
 
 // The character range of the ANSI code page from the face's first and last character.
 void charRange(FT_Face face, FontMetrics& m) {
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* os2 = static_cast<TT_OS2*>(gFt.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   int brk = 0x20;
   int last = 0xFF;
   if (os2 && os2->version != 0xFFFF) {
@@ -212,7 +309,7 @@ struct RasterFont::Face {
   FT_Face face = nullptr;
   bool symbol = false;  // the face has only a symbol character map
   ~Face() {
-    if (face) FT_Done_Face(face);
+    if (face) gFt.FT_Done_Face(face);
   }
 };
 
@@ -246,14 +343,14 @@ std::unique_ptr<RasterFont> RasterFont::open(const FontRequest& req, std::string
 
   std::unique_ptr<RasterFont> font(new RasterFont);
   font->face_ = std::make_unique<Face>();
-  if (FT_New_Face(lib, ref.path.c_str(), ref.index, &font->face_->face) != 0) {
+  if (gFt.FT_New_Face(lib, ref.path.c_str(), ref.index, &font->face_->face) != 0) {
     font->face_->face = nullptr;
     error = "cannot open the font file " + ref.path;
     return nullptr;
   }
   FT_Face face = font->face_->face;
-  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-    if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) font->face_->symbol = true;
+  if (gFt.FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    if (gFt.FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) font->face_->symbol = true;
   }
   font->path_ = ref.path;
   font->family_ = face->family_name ? face->family_name : "";
@@ -275,7 +372,7 @@ std::unique_ptr<RasterFont> RasterFont::open(const FontRequest& req, std::string
     int ppem = height > 0 ? mulDiv(upem, std::min(height, kMaxFontHeight), cell)
                           : static_cast<int>(std::min<int64_t>(-int64_t{height}, capPpem));
     ppem = std::clamp(ppem, 1, capPpem);
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) {
+    if (gFt.FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) {
       error = "the font cannot be scaled to " + std::to_string(ppem) + " pixels";
       return nullptr;
     }
@@ -296,7 +393,7 @@ std::unique_ptr<RasterFont> RasterFont::open(const FontRequest& req, std::string
       if (std::abs(face->available_sizes[i].height - want) <
           std::abs(face->available_sizes[best].height - want))
         best = i;
-    if (FT_Select_Size(face, best) != 0) {
+    if (gFt.FT_Select_Size(face, best) != 0) {
       error = "the font's bitmaps cannot be selected";
       return nullptr;
     }
@@ -323,8 +420,9 @@ bool RasterFont::loadGlyph(char32_t ch, int flags) {
   FT_Face face = face_->face;
   FT_ULong code = ch;
   if (face_->symbol && ch < 0x100) code = 0xF000 | ch;
-  const FT_UInt glyph = FT_Get_Char_Index(face, code);
-  if (FT_Load_Glyph(face, glyph, flags) != 0 && (glyph == 0 || FT_Load_Glyph(face, 0, flags) != 0))
+  const FT_UInt glyph = gFt.FT_Get_Char_Index(face, code);
+  if (gFt.FT_Load_Glyph(face, glyph, flags) != 0 &&
+      (glyph == 0 || gFt.FT_Load_Glyph(face, 0, flags) != 0))
     return false;
   return true;
 }
@@ -362,9 +460,9 @@ RasterFont::Cell RasterFont::drawChar(char32_t ch) {
     if (fakeItalic_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       // Slant the outline to the right by about 12 degrees about the baseline.
       FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
-      FT_Outline_Transform(&slot->outline, &shear);
+      gFt.FT_Outline_Transform(&slot->outline, &shear);
     }
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP) FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) gFt.FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
   }
   cell.width = std::max(cell.width, 0);
   cell.bits.assign(static_cast<size_t>(cell.width) * h, 0);
