@@ -48,6 +48,11 @@ TEST(ModuleCorpus, MutatedImagesThatFaultEndTheirRunByThemselves) {
   // Altered relocations send the module's calls to the wrong commands with the wrong arguments;
   // the run must end in a runtime error and its libraries must still stop. The entry aborts
   // (failing this test) if the child running an image dies by a signal or hangs in the stop.
+#ifdef KX_UBSAN_CHECKS_POINTERS
+  GTEST_SKIP() << "these images hand commands null and misaligned addresses: the runtime "
+                  "translates the fault they raise, but UBSan's pointer checks end the run first "
+                  "(the fuzzing build turns those two checks off)";
+#endif
   const auto all = imagesIn(KX_MODULE_FINDINGS);
   EXPECT_GE(all.size(), 8u);
   const kx::RuntimeSymbols symbols = kx::runtimeSymbolTable(*runtimeGetRuntime());
