@@ -3,7 +3,6 @@
 // ASF file, so a program that plays none does not pay for them at start. Only the ASF demuxer is
 // used, reading through our own file callbacks: no other container format and no protocol is
 // ever reached from a file's contents.
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 extern "C" {
@@ -20,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/audio/pcm_stream.h"
+#include "platform/system/shared_library.h"
 
 namespace kx::platform {
 namespace {
@@ -66,10 +66,7 @@ FfmpegApi gAv;
 
 // The shared library of the given major version, which is the ABI the headers describe.
 void* openLibrary(const char* stem, int major) {
-  const std::string name = std::string(stem) + ".so." + std::to_string(major);
-  void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", name.c_str(), dlerror());
-  return lib;
+  return openSharedLibrary((std::string(stem) + ".so." + std::to_string(major)).c_str());
 }
 
 // Loads the libraries on first call; false (said once on standard error) when they cannot be
@@ -81,9 +78,7 @@ bool initFfmpeg() {
     void* format = codec ? openLibrary("libavformat", LIBAVFORMAT_VERSION_MAJOR) : nullptr;
     if (!format) return false;
     bool complete = true;
-#define KX_FFMPEG_LOOKUP(lib, name)                                   \
-  gAv.name = reinterpret_cast<decltype(gAv.name)>(dlsym(lib, #name)); \
-  complete = complete && gAv.name;
+#define KX_FFMPEG_LOOKUP(lib, name) complete = lookUp(lib, #name, gAv.name) && complete;
 #define KX_FROM_UTIL(name) KX_FFMPEG_LOOKUP(util, name)
 #define KX_FROM_CODEC(name) KX_FFMPEG_LOOKUP(codec, name)
 #define KX_FROM_FORMAT(name) KX_FFMPEG_LOOKUP(format, name)
@@ -95,7 +90,7 @@ bool initFfmpeg() {
 #undef KX_FROM_UTIL
 #undef KX_FFMPEG_LOOKUP
     if (!complete) {
-      std::fprintf(stderr, "kestrix: the FFmpeg libraries lack functions this runtime needs\n");
+      reportMissingFunctions("the FFmpeg libraries");
       return false;  // the libraries stay loaded: harmless, and they may be in use elsewhere
     }
     gAv.av_log_set_level(AV_LOG_QUIET);

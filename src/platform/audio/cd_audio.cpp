@@ -6,15 +6,14 @@
 #include <cdio/logging.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/audio/pcm_stream.h"
+#include "platform/system/shared_library.h"
 
 namespace kx::platform {
 
@@ -59,25 +58,17 @@ struct CdioApi {
 
 CdioApi gCd;
 
-void* openCdLibrary(const char* soname) {
-  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", soname, dlerror());
-  return lib;
-}
-
 // Loads the libraries on the first track played and silences libcdio's log; false (said once
 // on standard error) when they cannot be had, and then the machine is taken to have no drive.
 // The sonames are the ones Debian 12 ships (libcdio 2.1, libcdio-paranoia 10.2+2.0.1).
 bool initCdio() {
   static const bool ready = [] {
-    void* cdio = openCdLibrary("libcdio.so.19");
-    void* cdda = cdio ? openCdLibrary("libcdio_cdda.so.2") : nullptr;
-    void* paranoia = cdda ? openCdLibrary("libcdio_paranoia.so.2") : nullptr;
+    void* cdio = openSharedLibrary("libcdio.so.19");
+    void* cdda = cdio ? openSharedLibrary("libcdio_cdda.so.2") : nullptr;
+    void* paranoia = cdda ? openSharedLibrary("libcdio_paranoia.so.2") : nullptr;
     if (!paranoia) return false;
     bool complete = true;
-#define KX_CDIO_LOOKUP(lib, name)                                     \
-  gCd.name = reinterpret_cast<decltype(gCd.name)>(dlsym(lib, #name)); \
-  complete = complete && gCd.name;
+#define KX_CDIO_LOOKUP(lib, name) complete = lookUp(lib, #name, gCd.name) && complete;
 #define KX_FROM_CDIO(name) KX_CDIO_LOOKUP(cdio, name)
 #define KX_FROM_CDDA(name) KX_CDIO_LOOKUP(cdda, name)
 #define KX_FROM_PARANOIA(name) KX_CDIO_LOOKUP(paranoia, name)
@@ -89,7 +80,7 @@ bool initCdio() {
 #undef KX_FROM_CDIO
 #undef KX_CDIO_LOOKUP
     if (!complete) {
-      std::fprintf(stderr, "kestrix: the CD audio libraries lack functions this runtime needs\n");
+      reportMissingFunctions("the CD audio libraries");
       return false;  // the libraries stay loaded: harmless, and they may be in use elsewhere
     }
     gCd.cdio_log_set_handler(quietLog);

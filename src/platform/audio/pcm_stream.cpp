@@ -4,7 +4,6 @@
 // pay for them (and the many libraries they pull in) at start.
 #include "platform/audio/pcm_stream.h"
 
-#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
@@ -16,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/system/shared_library.h"
 
 namespace kx::platform {
 
@@ -172,30 +173,21 @@ struct FluidSynthApi {
 OpenmptApi gMpt;
 FluidSynthApi gFluid;
 
-// Opens a song library by its soname; null (said on standard error) when it cannot be had.
-void* openSongLibrary(const char* soname) {
-  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", soname, dlerror());
-  return lib;
-}
-
-#define KX_SONG_LOOKUP(api, name)                                     \
-  api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, #name)); \
-  complete = complete && api.name;
+#define KX_SONG_LOOKUP(api, name) complete = lookUp(lib, #name, api.name) && complete;
 
 // Loads libopenmpt on the first module song; false when it cannot be had, and then no module
 // song opens. The soname is the one Debian 12 ships for libopenmpt 0.6.
 bool initOpenmpt() {
   static const bool ready = [] {
-    void* lib = openSongLibrary("libopenmpt.so.0");
+    void* lib = openSharedLibrary("libopenmpt.so.0");
     if (!lib) return false;
     bool complete = true;
 #define KX_FROM_OPENMPT(name) KX_SONG_LOOKUP(gMpt, name)
     KX_OPENMPT_FUNCTIONS(KX_FROM_OPENMPT)
 #undef KX_FROM_OPENMPT
     if (!complete) {
-      std::fprintf(stderr, "kestrix: libopenmpt lacks functions this runtime needs\n");
-      dlclose(lib);
+      reportMissingFunctions("libopenmpt");
+      closeSharedLibrary(lib);
       return false;
     }
     return true;
@@ -207,14 +199,14 @@ bool initOpenmpt() {
 // and then no MIDI song opens. The soname is the one Debian 12 ships for FluidSynth 2.3.
 bool initFluidSynth() {
   static const bool ready = [] {
-    void* lib = openSongLibrary("libfluidsynth.so.3");
+    void* lib = openSharedLibrary("libfluidsynth.so.3");
     if (!lib) return false;
     bool complete = true;
 #define KX_FROM_FLUIDSYNTH(name) KX_SONG_LOOKUP(gFluid, name)
     KX_FLUIDSYNTH_FUNCTIONS(KX_FROM_FLUIDSYNTH)
 #undef KX_FROM_FLUIDSYNTH
     if (!complete) {
-      std::fprintf(stderr, "kestrix: FluidSynth lacks functions this runtime needs\n");
+      reportMissingFunctions("FluidSynth");
       return false;  // it stays loaded: the GLib types it may have registered outlive it
     }
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})

@@ -6,7 +6,6 @@
 // The type-checking casts of GObject would call into the library from every GTK_WINDOW(...)
 // and the like; they are plain casts here, which the widgets this file makes always satisfy.
 #define G_DISABLE_CAST_CHECKS
-#include <dlfcn.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "platform/dialogs/setup_dialog.h"
 #include "platform/dialogs/text_1252.h"
+#include "platform/system/shared_library.h"
 
 namespace kx::platform::dialogs {
 namespace {
@@ -151,19 +151,14 @@ GtkApi gGtk;
 // no dialog can be shown. The soname is the one Debian 12 ships for GTK 3.24.
 bool loadGtk() {
   static const bool ready = [] {
-    void* lib = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      std::fprintf(stderr, "kestrix: the dialog toolkit cannot be loaded (%s)\n", dlerror());
-      return false;
-    }
+    void* lib = openSharedLibrary("libgtk-3.so.0");
+    if (!lib) return false;
     bool complete = true;
-#define KX_GTK_LOOKUP(name)                                             \
-  gGtk.name = reinterpret_cast<decltype(gGtk.name)>(dlsym(lib, #name)); \
-  complete = complete && gGtk.name;
+#define KX_GTK_LOOKUP(name) complete = lookUp(lib, #name, gGtk.name) && complete;
     KX_GTK_FUNCTIONS(KX_GTK_LOOKUP)
 #undef KX_GTK_LOOKUP
     if (!complete) {
-      std::fprintf(stderr, "kestrix: the dialog toolkit lacks functions this runtime needs\n");
+      reportMissingFunctions("the dialog toolkit");
       return false;  // GTK stays loaded: it cannot be unloaded safely once its types exist
     }
     return true;

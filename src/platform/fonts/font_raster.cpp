@@ -9,15 +9,15 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
+
+#include "platform/system/shared_library.h"
 
 namespace kx::platform {
 namespace {
@@ -64,30 +64,21 @@ struct FontconfigApi {
 FreeTypeApi gFt;
 FontconfigApi gFc;
 
-// Opens a font library by its soname; null (said on standard error) when it cannot be had.
-void* openFontLibrary(const char* soname) {
-  void* lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) std::fprintf(stderr, "kestrix: %s cannot be loaded (%s)\n", soname, dlerror());
-  return lib;
-}
-
-#define KX_FONT_LOOKUP(api, name)                                     \
-  api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, #name)); \
-  complete = complete && api.name;
+#define KX_FONT_LOOKUP(api, name) complete = lookUp(lib, #name, api.name) && complete;
 
 // Loads FreeType once; false when it cannot be had, and then no font opens. The soname is the
 // one Debian 12 ships for FreeType 2.12.
 bool loadFreeType() {
   static const bool ready = [] {
-    void* lib = openFontLibrary("libfreetype.so.6");
+    void* lib = openSharedLibrary("libfreetype.so.6");
     if (!lib) return false;
     bool complete = true;
 #define KX_FROM_FREETYPE(name) KX_FONT_LOOKUP(gFt, name)
     KX_FREETYPE_FUNCTIONS(KX_FROM_FREETYPE)
 #undef KX_FROM_FREETYPE
     if (!complete) {
-      std::fprintf(stderr, "kestrix: FreeType lacks functions this runtime needs\n");
-      dlclose(lib);
+      reportMissingFunctions("FreeType");
+      closeSharedLibrary(lib);
       return false;
     }
     return true;
@@ -99,15 +90,15 @@ bool loadFreeType() {
 // The soname is the one Debian 12 ships for fontconfig 2.14.
 bool loadFontconfig() {
   static const bool ready = [] {
-    void* lib = openFontLibrary("libfontconfig.so.1");
+    void* lib = openSharedLibrary("libfontconfig.so.1");
     if (!lib) return false;
     bool complete = true;
 #define KX_FROM_FONTCONFIG(name) KX_FONT_LOOKUP(gFc, name)
     KX_FONTCONFIG_FUNCTIONS(KX_FROM_FONTCONFIG)
 #undef KX_FROM_FONTCONFIG
     if (!complete) {
-      std::fprintf(stderr, "kestrix: fontconfig lacks functions this runtime needs\n");
-      dlclose(lib);
+      reportMissingFunctions("fontconfig");
+      closeSharedLibrary(lib);
       return false;
     }
     return true;

@@ -5,7 +5,6 @@
 #include "platform/images/image_decoder.h"
 
 #include <FreeImage.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,18 +12,21 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/shared_library.h"
+
 namespace kx::platform {
 namespace {
 
 void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
 
 // The library's functions that the decoder calls, found by name when it is loaded.
-#define KX_FREEIMAGE_FUNCTIONS(X)                                                                \
-  X(Initialise)                                                                                  \
-  X(SetOutputMessage) X(GetFIFFromFilename) X(Unload) X(OpenMemory) X(CloseMemory) X(GetBPP)     \
-      X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask) X(GetBlueMask) X(GetScanLine) \
-          X(GetFileTypeFromMemory) X(LoadFromMemory) X(GetWidth) X(GetHeight) X(HasPixels)       \
-              X(GetImageType) X(ConvertToType)
+#define KX_FREEIMAGE_FUNCTIONS(X)                                                               \
+  X(Initialise)                                                                                 \
+  X(SetOutputMessage)                                                                           \
+  X(GetFIFFromFilename)                                                                         \
+  X(Unload) X(OpenMemory) X(CloseMemory) X(GetBPP) X(GetPalette) X(GetColorsUsed) X(GetRedMask) \
+      X(GetGreenMask) X(GetBlueMask) X(GetScanLine) X(GetFileTypeFromMemory) X(LoadFromMemory)  \
+          X(GetWidth) X(GetHeight) X(HasPixels) X(GetImageType) X(ConvertToType)
 
 struct FreeImageApi {
 #define KX_FREEIMAGE_POINTER(name) decltype(&::FreeImage_##name) name = nullptr;
@@ -38,20 +40,16 @@ FreeImageApi gFreeImage;
 // and then no image decodes.
 bool initFreeImage() {
   static const bool ready = [] {
-    void* lib = dlopen("libfreeimage.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      std::fprintf(stderr, "kestrix: the image library cannot be loaded (%s)\n", dlerror());
-      return false;
-    }
+    void* lib = openSharedLibrary("libfreeimage.so.3");
+    if (!lib) return false;
     bool complete = true;
-#define KX_FREEIMAGE_LOOKUP(name)                                                                \
-  gFreeImage.name = reinterpret_cast<decltype(gFreeImage.name)>(dlsym(lib, "FreeImage_" #name)); \
-  complete = complete && gFreeImage.name;
+#define KX_FREEIMAGE_LOOKUP(name) \
+  complete = lookUp(lib, "FreeImage_" #name, gFreeImage.name) && complete;
     KX_FREEIMAGE_FUNCTIONS(KX_FREEIMAGE_LOOKUP)
 #undef KX_FREEIMAGE_LOOKUP
     if (!complete) {
-      std::fprintf(stderr, "kestrix: the image library lacks functions this runtime needs\n");
-      dlclose(lib);
+      reportMissingFunctions("the image library");
+      closeSharedLibrary(lib);
       return false;
     }
     gFreeImage.Initialise(FALSE);
