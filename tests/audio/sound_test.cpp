@@ -128,6 +128,19 @@ class SoundLib : public kxtest::SoundDirTest {
     while (driver().kit().framesRendered() < target && Clock::now() - t0 < std::chrono::seconds(30))
       sleepMs(2);
   }
+  // Lets a stream play `first` frames, pauses it for 3000 (it still counts as playing), resumes
+  // it panned full left an octave up, and waits for its end.
+  void pauseThenResumeLeftAnOctaveUp(int32_t channel, uint64_t first) {
+    EXPECT_TRUE(playing(channel));
+    waitFrames(first);
+    call<void>("PauseChannel%channel", channel);
+    waitFrames(3000);
+    EXPECT_TRUE(playing(channel));
+    call<void>("ResumeChannel%channel", channel);
+    call<void>("ChannelPan%channel#pan", channel, -1.0f);
+    call<void>("ChannelPitch%channel%pitch", channel, 88200);
+    waitEnd(channel);
+  }
 
   kxtest::RecordingDebugger debugger_;
   HostSystem* host_ = nullptr;
@@ -370,15 +383,7 @@ TEST_F(SoundLib, WavStreamPausesResumesPitchesAndPans) {
   writeWav("stream.wav", kxtest::constantSound(10000, 22050, 44100));  // half a second
   int32_t c = playMusic(path("stream.wav"));
   ASSERT_NE(c, 0);
-  EXPECT_TRUE(playing(c));
-  waitFrames(2000);
-  call<void>("PauseChannel%channel", c);
-  waitFrames(3000);
-  EXPECT_TRUE(playing(c));
-  call<void>("ResumeChannel%channel", c);
-  call<void>("ChannelPan%channel#pan", c, -1.0f);
-  call<void>("ChannelPitch%channel%pitch", c, 88200);
-  waitEnd(c);
+  pauseThenResumeLeftAnOctaveUp(c, 2000);
   auto frames = mix();
   auto segs = segments(frames);
   ASSERT_EQ(segs.size(), 2u);
@@ -425,15 +430,7 @@ TEST_F(SoundLib, WmaStreamPausesResumesPitchesAndPans) {
   ASSERT_TRUE(kxtest::writeWmaTones(path("tune.wma"), {441}, 0.3, 22050, 44100, cause)) << cause;
   int32_t c = playMusic(path("tune.wma"));
   ASSERT_NE(c, 0);
-  EXPECT_TRUE(playing(c));
-  waitFrames(6000);
-  call<void>("PauseChannel%channel", c);
-  waitFrames(3000);
-  EXPECT_TRUE(playing(c));
-  call<void>("ResumeChannel%channel", c);
-  call<void>("ChannelPan%channel#pan", c, -1.0f);
-  call<void>("ChannelPitch%channel%pitch", c, 88200);
-  waitEnd(c);
+  pauseThenResumeLeftAnOctaveUp(c, 6000);
   auto frames = mix();
   auto segs = segments(frames);
   ASSERT_EQ(segs.size(), 2u);
