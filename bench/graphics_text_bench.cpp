@@ -19,17 +19,13 @@
 #include "platform/fonts/font_raster.h"
 #include "runtime/ptr32.h"
 #include "runtime/run_state.h"
+#include "support/library_handlers.h"
 
 namespace kx {
 namespace {
 
 void* handler(const char* text) {
-  static std::map<std::string, void*> table = [] {
-    std::map<std::string, void*> t;
-    graphicsLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
-    return t;
-  }();
-  return table.at(text);
+  return kxtest::handlersOf(graphicsLibrary()).at(text);
 }
 
 class Session {

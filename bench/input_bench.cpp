@@ -11,18 +11,14 @@
 #include "host/host_system.h"
 #include "input/input_library.h"
 #include "runtime/run_state.h"
+#include "support/library_handlers.h"
 #include "support/run_module.h"
 
 namespace kx {
 namespace {
 
 void* handler(const char* text) {
-  static std::map<std::string, void*> table = [] {
-    std::map<std::string, void*> t;
-    inputLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
-    return t;
-  }();
-  return table.at(text);
+  return kxtest::handlersOf(inputLibrary()).at(text);
 }
 
 struct Run {

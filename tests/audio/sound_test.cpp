@@ -21,6 +21,7 @@
 #include "runtime/ptr32.h"
 #include "runtime/run_state.h"
 #include "sound_files.h"
+#include "support/library_calls.h"
 #include "support/run_module.h"
 #include "wma_file.h"
 
@@ -30,20 +31,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kxtest::Frame;
 
-void* handler(const char* text) {
-  static std::map<std::string, void*> table = [] {
-    std::map<std::string, void*> t;
-    soundLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
-    return t;
-  }();
-  auto it = table.find(text);
-  EXPECT_NE(it, table.end()) << text;
-  return it == table.end() ? nullptr : it->second;
-}
-
+// The library's commands by registered text.
 template <class R, class... A>
 R call(const char* text, A... args) {
-  return reinterpret_cast<R (*)(A...)>(handler(text))(args...);
+  return kxtest::call<R>(soundLibrary(), text, args...);
 }
 
 void sleepMs(int ms) {

@@ -26,6 +26,7 @@
 #include "runtime/libraries.h"
 #include "runtime/ptr32.h"
 #include "runtime/run_state.h"
+#include "support/library_calls.h"
 #include "support/run_module.h"
 
 namespace kx {
@@ -33,21 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The graphics library's handlers by registered text.
-void* handler(const char* text) {
-  static std::map<std::string, void*> table = [] {
-    std::map<std::string, void*> t;
-    graphicsLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
-    return t;
-  }();
-  auto it = table.find(text);
-  EXPECT_NE(it, table.end()) << text;
-  return it == table.end() ? nullptr : it->second;
-}
-
+// The library's commands by registered text.
 template <class R, class... A>
 R call(const char* text, A... args) {
-  return reinterpret_cast<R (*)(A...)>(handler(text))(args...);
+  return kxtest::call<R>(graphicsLibrary(), text, args...);
 }
 
 class Gfx : public testing::Test {

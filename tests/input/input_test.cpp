@@ -20,25 +20,16 @@
 #include "runtime/libraries.h"
 #include "runtime/run_state.h"
 #include "runtime/runtime.h"
+#include "support/library_calls.h"
 #include "support/run_module.h"
 
 namespace kx {
 namespace {
 
-void* handler(const char* text) {
-  static std::map<std::string, void*> table = [] {
-    std::map<std::string, void*> t;
-    inputLibrary().link([&t](const char* name, void* fn) { t[name] = fn; });
-    return t;
-  }();
-  auto it = table.find(text);
-  EXPECT_NE(it, table.end()) << text;
-  return it == table.end() ? nullptr : it->second;
-}
-
+// The library's commands by registered text.
 template <class R, class... A>
 R call(const char* text, A... args) {
-  return reinterpret_cast<R (*)(A...)>(handler(text))(args...);
+  return kxtest::call<R>(inputLibrary(), text, args...);
 }
 
 int32_t keyDown(int code) {
