@@ -1,5 +1,5 @@
 // The sound library: the sound and channel commands, served by the AudioDriver that the host's
-// device factory opens when the library starts (there may be none: then LoadSound gives 0).
+// device factory opens at the first sound command (there may be none: then LoadSound gives 0).
 #pragma once
 
 #include "audio/audio_driver.h"
@@ -9,7 +9,8 @@ namespace kx {
 
 CommandLibrary& soundLibrary();
 
-// The running program's AudioDriver, or null.
+// The running program's AudioDriver, opened at the first call of a run; null when it cannot
+// be opened or no host runs.
 AudioDriver* activeAudioDriver();
 
 void linkSoundCommands(const Register& reg);

@@ -81,12 +81,9 @@ void JoystickDevice::update() {
 // ---- driver ----------------------------------------------------------------------------
 
 InputDriver::InputDriver(HostSystem& host, std::string& cause)
-    : host_(host),
-      feed_(std::make_unique<pin::FullScreenFeed>()),
-      joys_(std::make_unique<pin::Joysticks>()) {
+    : host_(host), feed_(std::make_unique<pin::FullScreenFeed>()) {
   if (pin::keyboardAvailable(cause)) keyboard_ = std::make_unique<KeyboardDevice>(*this);
   if (pin::mouseAvailable(cause)) mouse_ = std::make_unique<MouseDevice>(*this);
-  rescan();
   followDisplay();
 }
 
@@ -99,6 +96,10 @@ InputDriver::~InputDriver() {
 }
 
 void InputDriver::rescan() {
+  // The joystick subsystem starts with the first joystick command: a program that reads no
+  // joystick never pays for it, and the list is read (and recorded) at the same point in
+  // every run of the program.
+  if (!joys_) joys_ = std::make_unique<pin::Joysticks>();
   joys_->scan();
   for (int i = joystick_count(); i < joys_->count(); ++i)
     joysticks_.push_back(std::make_unique<JoystickDevice>(*this, i, joys_->type(i)));

@@ -85,14 +85,15 @@ class JoystickDevice final : public InputDevice {
 
 class InputDriver final : public HostDevice {
  public:
-  // Opens the keyboard, the mouse (each left absent when the platform has none, with the
-  // reason in cause) and the joysticks attached now.
+  // Opens the keyboard and the mouse (each left absent when the platform has none, with the
+  // reason in cause); the joysticks open at the first rescan().
   InputDriver(HostSystem& host, std::string& cause);
   ~InputDriver() override;
 
   KeyboardDevice* keyboard() { return keyboard_.get(); }
   MouseDevice* mouse() { return mouse_.get(); }
-  // Joysticks in the order they appeared; rescan() appends those plugged in since.
+  // Joysticks in the order they appeared; rescan() starts them the first time and appends
+  // those plugged in since.
   void rescan();
   int joystick_count() const { return static_cast<int>(joysticks_.size()); }
   JoystickDevice* joystick(int index);

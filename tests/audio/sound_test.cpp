@@ -1,6 +1,7 @@
 // The sound library's commands in-process, with SDL's disk driver writing the mix to a file that
 // each test reads back: volume and pan, pitch, channel volume, pause, loops, the recycling of
 // channels, the default rule, FreeSound, and the silent output when no device opens.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +145,22 @@ double leftLevel(double v, int vol, int pan) {
 }
 double rightLevel(double v, int vol, int pan) {
   return v * vol * pan / (255.0 * 255.0);
+}
+
+TEST_F(SoundLib, TheOutputOpensWithTheFirstSoundCommand) {
+  start();
+  // A program that plays nothing never opens the output.
+  EXPECT_EQ(host_->device(DeviceKind::Audio), nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_EQ(loadSound(path("missing.wav")), 0);
+  EXPECT_NE(host_->device(DeviceKind::Audio), nullptr);
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  // Stopped and started again, the library opens it afresh.
+  stop();
+  start();
+  EXPECT_EQ(host_->device(DeviceKind::Audio), nullptr);
+  EXPECT_NE(loadWav("c.wav", kxtest::constantSound(16000, 2205, 44100)), 0);
+  EXPECT_EQ(host_->device(DeviceKind::Audio), activeAudioDriver());
 }
 
 TEST_F(SoundLib, PlaysAtItsVolumeAndPanLeftCentreRight) {
@@ -351,11 +368,12 @@ TEST_F(SoundLib, WithoutADeviceTheSilentOutputStillEndsPlaysOnTime) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
   start();
+  // The output opens with the first sound command, and says once that it is silent.
+  int32_t s = loadWav("q.wav", kxtest::constantSound(1000, 5512, 22050));  // 0.25 s
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(kxtest::lines(err).size(), 1u) << err;
   EXPECT_NE(err.find("no sound output"), std::string::npos) << err;
   EXPECT_EQ(driver().kit().output(), platform::AudioOutput::Silent);
-  int32_t s = loadWav("q.wav", kxtest::constantSound(1000, 5512, 22050));  // 0.25 s
   const auto t0 = Clock::now();
   int32_t c = playSound(s);
   EXPECT_TRUE(playing(c));

@@ -392,7 +392,12 @@ TEST_F(Input, PausedProgramGetsNoInput) {
 }
 
 TEST_F(Input, JoystickPortsWithoutAJoystick) {
+  // The joystick subsystem starts with the first joystick command, not with the library.
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+  call<void>("FlushJoy");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
   EXPECT_EQ(call<int32_t>("%JoyType%port=0", 0), 0);
+  EXPECT_NE(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
   EXPECT_EQ(call<float>("#JoyX%port=0", 5), 0.0f);
   EXPECT_EQ(call<float>("#JoyY%port=0", -1), 0.0f);
   EXPECT_EQ(call<int32_t>("%JoyDown%button%port=0", 1, 0), 0);
@@ -412,6 +417,7 @@ TEST_F(Input, VirtualJoystickThroughEveryCommandAttachedAndDetachedWhileRunning)
   // Joysticks are read while the program's window has the focus, which no window gets on the
   // dummy video driver: let SDL read them in the background for this test.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  EXPECT_EQ(call<int32_t>("%JoyType%port=0", 0), 0);  // starts the joysticks: none yet
   int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 3, 12, 0);
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* js = SDL_JoystickOpen(index);

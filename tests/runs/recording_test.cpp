@@ -120,7 +120,7 @@ TEST_F(RecordingFile, AnotherModuleOrVersionIsNamed) {
   v2[6] = 1;
   RecordingReader r2;
   EXPECT_FALSE(r2.open(v2, kHash, error));
-  EXPECT_EQ(error, "the recording has format version 1, this runtime reads version 2");
+  EXPECT_EQ(error, "the recording has format version 1, this runtime reads version 3");
 }
 
 TEST_F(RecordingFile, TheModuleHashSeesEveryByte) {

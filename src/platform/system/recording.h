@@ -30,7 +30,7 @@ enum class Reading : uint8_t {
 };
 const char* readingName(Reading r);
 
-inline constexpr uint16_t kRecordingVersion = 2;
+inline constexpr uint16_t kRecordingVersion = 3;
 inline constexpr uint8_t kRecordingVirtualTime = 1;
 
 // 64-bit FNV-1a of a module image: names the module a recording belongs to.
