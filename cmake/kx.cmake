@@ -71,6 +71,15 @@ function(kx_icon_resources ico group_id data_var table_var)
   set(${table_var} "${table}" PARENT_SCOPE)
 endfunction()
 
+# kx_shipped_executable(TARGET): the C++ runtime and the unwinder are linked into the
+# executable, which then loads two shared libraries fewer at every start. Not in sanitizer
+# builds, whose runtimes expect the shared C++ library.
+function(kx_shipped_executable target)
+  if(NOT KX_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # kx_standalone(TARGET MODULE path.kxm [DEPENDS target...] [RESOURCES type:id:file ...]
 #               [ICON file.ico [ICON_GROUP id]] [MAIN entry.cpp...])
 # Builds an executable that runs the module image stored as resource RCDATA 1111 of its own
@@ -111,7 +120,11 @@ function(kx_standalone target)
   add_executable(${target} ${main} ${CMAKE_SOURCE_DIR}/src/runtime/standalone.cpp ${asm})
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS "${depends}")
   target_link_libraries(${target} PRIVATE kxruntime_static)
-  target_link_options(${target} PRIVATE -rdynamic)
+  target_link_options(${target} PRIVATE
+    -Wl,--dynamic-list=${CMAKE_SOURCE_DIR}/cmake/standalone_exports.list)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_SOURCE_DIR}/cmake/standalone_exports.list)
+  kx_shipped_executable(${target})
   if(ARG_DEPENDS)
     add_dependencies(${target} ${ARG_DEPENDS})
   endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that kxrun starts an empty program without loading the libraries that only some
-# features need (dialogs, songs, CD audio, image decoding, ASF streams, text): they must be
-# neither linked into kxrun nor pulled in at start by anything else.
+# features need (dialogs, songs, CD audio, image decoding, ASF streams, text, the network, the
+# X keyboard extension) or that are linked in (the C++ runtime, zlib): they must be neither
+# linked into kxrun as shared libraries nor pulled in at start by anything else.
 #   tests/runtime/start_libraries_check.sh KXRUN MODULE
 set -euo pipefail
 kxrun=$1
@@ -19,7 +20,8 @@ fi
 
 failures=0
 for lib in libgtk-3 libgdk-3 libfluidsynth libopenmpt libcdio libcdio_cdda libcdio_paranoia \
-  libfreeimage libavformat libavcodec libfreetype libfontconfig libpng16 libbrotlidec; do
+  libfreeimage libavformat libavcodec libfreetype libfontconfig libpng16 libbrotlidec \
+  libenet libxkbcommon-x11 libxcb-xkb libstdc++ libgcc_s libz; do
   if grep -q "^$lib\.so" <<<"$loaded"; then
     echo "FAIL: $lib is loaded at start"
     failures=$((failures + 1))

@@ -1,6 +1,7 @@
 // Characters of keys in a keyboard layout, through xkbcommon: the X session's keymap read over
 // XCB, or a layout compiled from its XKB names (US when the session's cannot be read). Each
 // character given passes through the outside world, so a replay types what the recording did.
+// xkbcommon's X11 part is loaded when the session's keymap is first read.
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -10,6 +11,7 @@
 
 #include "platform/input/input_platform.h"
 #include "platform/system/outside_world.h"
+#include "platform/system/shared_library.h"
 
 namespace kx::platform::input {
 
@@ -48,23 +50,61 @@ int codePageByte(uint32_t cp) {
   return 0;
 }
 
+// The functions of xkbcommon's X11 part that reading the session's keymap needs.
+// clang-format off
+#define KX_XKB_X11_FUNCTIONS(X)             \
+  X(xkb_x11_setup_xkb_extension)          \
+  X(xkb_x11_get_core_keyboard_device_id)  \
+  X(xkb_x11_keymap_new_from_device)       \
+  X(xkb_x11_state_new_from_device)
+// clang-format on
+
+struct XkbX11Api {
+#define KX_XKB_POINTER(name) decltype(&::name) name = nullptr;
+  KX_XKB_X11_FUNCTIONS(KX_XKB_POINTER)
+#undef KX_XKB_POINTER
+};
+
+// The X11 part, loaded once (Debian 12's soname); null when it cannot be had, and then the
+// layout falls back as without an X display.
+const XkbX11Api* xkbX11() {
+  static const XkbX11Api* api = []() -> const XkbX11Api* {
+    void* lib = openSharedLibrary("libxkbcommon-x11.so.0");
+    if (!lib) return nullptr;
+    static XkbX11Api table;
+    bool complete = true;
+#define KX_XKB_LOOKUP(name) complete = lookUp(lib, #name, table.name) && complete;
+    KX_XKB_X11_FUNCTIONS(KX_XKB_LOOKUP)
+#undef KX_XKB_LOOKUP
+    if (!complete) {
+      reportMissingFunctions("xkbcommon-x11");
+      return nullptr;
+    }
+    return &table;
+  }();
+  return api;
+}
+
 // Reads the keymap and the active group of the X server's core keyboard; false when there is
 // no X display to ask.
 bool readX11(xkb_context* context, xkb_keymap*& keymap, xkb_layout_index_t& group) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return false;
+  const XkbX11Api* x11 = xkbX11();
+  if (!x11) return false;
   xcb_connection_t* conn = xcb_connect(display, nullptr);
   if (!conn) return false;
   bool ok = false;
   if (!xcb_connection_has_error(conn) &&
-      xkb_x11_setup_xkb_extension(
+      x11->xkb_x11_setup_xkb_extension(
           conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
           XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
-    int32_t device = xkb_x11_get_core_keyboard_device_id(conn);
+    int32_t device = x11->xkb_x11_get_core_keyboard_device_id(conn);
     if (device != -1) {
-      keymap = xkb_x11_keymap_new_from_device(context, conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+      keymap =
+          x11->xkb_x11_keymap_new_from_device(context, conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
       if (keymap) {
-        if (xkb_state* st = xkb_x11_state_new_from_device(keymap, conn, device)) {
+        if (xkb_state* st = x11->xkb_x11_state_new_from_device(keymap, conn, device)) {
           group = xkb_state_serialize_layout(st, XKB_STATE_LAYOUT_EFFECTIVE);
           xkb_state_unref(st);
         }

@@ -18,6 +18,7 @@
 
 #include "platform/net/protocol.h"
 #include "platform/net/session.h"
+#include "platform/system/shared_library.h"
 
 namespace kx::platform::net {
 namespace {
@@ -32,8 +33,60 @@ constexpr size_t kMaxHeldBytes = 4 << 20;    // data held back until its player 
 constexpr uint32_t kPlayerIdSkip = 0x10000;  // a new host skips ids the old one may have used
 constexpr uint32_t kMemberIdSkip = 0x100;
 
+// The ENet functions the session calls, found by name in the library when the first session
+// command needs the network: a program that never plays over the network never loads ENet.
+// clang-format off
+#define KX_ENET_FUNCTIONS(X) \
+  X(enet_address_get_host_ip) \
+  X(enet_address_set_host) \
+  X(enet_host_connect) \
+  X(enet_host_create) \
+  X(enet_host_destroy) \
+  X(enet_host_flush) \
+  X(enet_host_service) \
+  X(enet_initialize) \
+  X(enet_packet_create) \
+  X(enet_packet_destroy) \
+  X(enet_peer_disconnect_later) \
+  X(enet_peer_disconnect_now) \
+  X(enet_peer_ping_interval) \
+  X(enet_peer_reset) \
+  X(enet_peer_send) \
+  X(enet_peer_timeout) \
+  X(enet_socket_bind) \
+  X(enet_socket_create) \
+  X(enet_socket_destroy) \
+  X(enet_socket_get_address) \
+  X(enet_socket_receive) \
+  X(enet_socket_send) \
+  X(enet_socket_set_option) \
+  X(enet_socket_wait)
+// clang-format on
+
+struct EnetApi {
+#define KX_ENET_POINTER(name) decltype(&::name) name = nullptr;
+  KX_ENET_FUNCTIONS(KX_ENET_POINTER)
+#undef KX_ENET_POINTER
+};
+
+EnetApi gEnet;
+
+// Loads ENet (Debian 12's soname) and initialises it once; false (said on standard error)
+// when it cannot be had, and then no session opens.
 bool enetReady() {
-  static const bool ready = enet_initialize() == 0;
+  static const bool ready = [] {
+    void* lib = openSharedLibrary("libenet.so.7");
+    if (!lib) return false;
+    bool complete = true;
+#define KX_ENET_LOOKUP(name) complete = lookUp(lib, #name, gEnet.name) && complete;
+    KX_ENET_FUNCTIONS(KX_ENET_LOOKUP)
+#undef KX_ENET_LOOKUP
+    if (!complete) {
+      reportMissingFunctions("ENet");
+      return false;
+    }
+    return gEnet.enet_initialize() == 0;
+  }();
   return ready;
 }
 
@@ -48,7 +101,7 @@ uint64_t randomWord() {
 
 std::string addressText(const ENetAddress& a) {
   char ip[64] = {};
-  enet_address_get_host_ip(&a, ip, sizeof ip);
+  gEnet.enet_address_get_host_ip(&a, ip, sizeof ip);
   return std::string(ip) + ":" + std::to_string(a.port);
 }
 
@@ -72,7 +125,7 @@ bool parseAddress(const std::string& text, uint16_t defaultPort, ENetAddress& ou
     explicitPort = true;
   }
   if (hostPart.empty()) return false;
-  return enet_address_set_host(&out, hostPart.c_str()) == 0;
+  return gEnet.enet_address_set_host(&out, hostPart.c_str()) == 0;
 }
 
 struct Player {
@@ -238,13 +291,14 @@ int interceptCallback(ENetHost* host, ENetEvent*) {
 }
 
 bool EnetSession::makeHost(const ENetAddress* bindTo) {
-  host_ = enet_host_create(bindTo, kMaxLinks, 2, 0, 0);
+  host_ = gEnet.enet_host_create(bindTo, kMaxLinks, 2, 0, 0);
   if (!host_) return false;
   host_->intercept = interceptCallback;
   host_->maximumPacketSize = kMaxPacketSize;
   if (!bindTo || bindTo->port == 0) {
     ENetAddress actual{};
-    if (enet_socket_get_address(host_->socket, &actual) == 0) host_->address.port = actual.port;
+    if (gEnet.enet_socket_get_address(host_->socket, &actual) == 0)
+      host_->address.port = actual.port;
   }
   return true;
 }
@@ -272,14 +326,14 @@ void EnetSession::run() {
       serviceLocked();
     }
     enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-    enet_socket_wait(host_->socket, &wait, 5);
+    gEnet.enet_socket_wait(host_->socket, &wait, 5);
   }
 }
 
 void EnetSession::serviceLocked() {
   tServicing = this;
   ENetEvent ev;
-  while (host_ && enet_host_service(host_, &ev, 0) > 0) {
+  while (host_ && gEnet.enet_host_service(host_, &ev, 0) > 0) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         onConnect(ev.peer);
@@ -289,7 +343,7 @@ void EnetSession::serviceLocked() {
         break;
       case ENET_EVENT_TYPE_RECEIVE:
         onPacket(ev.peer, ev.packet->data, ev.packet->dataLength);
-        enet_packet_destroy(ev.packet);
+        gEnet.enet_packet_destroy(ev.packet);
         break;
       default:
         break;
@@ -318,14 +372,14 @@ int EnetSession::intercept(ENetHost* host) {
   reply.name = name_;
   std::vector<uint8_t> out = encode(reply);
   ENetBuffer buf{out.data(), out.size()};
-  enet_socket_send(host->socket, &host->receivedAddress, &buf, 1);
+  gEnet.enet_socket_send(host->socket, &host->receivedAddress, &buf, 1);
   return 1;
 }
 
 void EnetSession::configure(ENetPeer* peer) {
   if (settings_.timeoutMs) {
-    enet_peer_timeout(peer, 0, settings_.timeoutMs, settings_.timeoutMs);
-    enet_peer_ping_interval(
+    gEnet.enet_peer_timeout(peer, 0, settings_.timeoutMs, settings_.timeoutMs);
+    gEnet.enet_peer_ping_interval(
         peer, std::max<uint32_t>(50, std::min<uint32_t>(500, settings_.timeoutMs / 4)));
   }
 }
@@ -339,17 +393,17 @@ bool EnetSession::enumSessions(std::vector<SessionInfo>& found) {
   if (!parseAddress(broadcast ? settings_.broadcastAddress : address_, settings_.port, target,
                     explicitPort))
     return false;
-  ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+  ENetSocket sock = gEnet.enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
   if (sock == ENET_SOCKET_NULL) return false;
   ENetAddress any{};
   any.host = ENET_HOST_ANY;
   any.port = 0;
-  if (enet_socket_bind(sock, &any) < 0) {
-    enet_socket_destroy(sock);
+  if (gEnet.enet_socket_bind(sock, &any) < 0) {
+    gEnet.enet_socket_destroy(sock);
     return false;
   }
-  enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
-  if (broadcast) enet_socket_set_option(sock, ENET_SOCKOPT_BROADCAST, 1);
+  gEnet.enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
+  if (broadcast) gEnet.enet_socket_set_option(sock, ENET_SOCKOPT_BROADCAST, 1);
   Packet query;
   query.kind = Kind::SearchQuery;
   query.request = static_cast<uint32_t>(randomWord());
@@ -360,7 +414,7 @@ bool EnetSession::enumSessions(std::vector<SessionInfo>& found) {
     ENetAddress to = target;
     to.port = static_cast<uint16_t>(first + i);
     ENetBuffer buf{bytes.data(), bytes.size()};
-    enet_socket_send(sock, &to, &buf, 1);
+    gEnet.enet_socket_send(sock, &to, &buf, 1);
   }
   std::vector<std::pair<SessionInfo, ENetAddress>> list;
   auto deadline = Clock::now() + std::chrono::milliseconds(settings_.enumWaitMs);
@@ -370,12 +424,12 @@ bool EnetSession::enumSessions(std::vector<SessionInfo>& found) {
     if (left.count() <= 0) break;
     if (explicitPort && !list.empty()) break;
     enet_uint32 cond = ENET_SOCKET_WAIT_RECEIVE;
-    if (enet_socket_wait(sock, &cond, static_cast<enet_uint32>(left.count())) < 0) break;
+    if (gEnet.enet_socket_wait(sock, &cond, static_cast<enet_uint32>(left.count())) < 0) break;
     if (!(cond & ENET_SOCKET_WAIT_RECEIVE)) continue;
     for (;;) {
       ENetAddress from{};
       ENetBuffer buf{in, sizeof in};
-      int n = enet_socket_receive(sock, &from, &buf, 1);
+      int n = gEnet.enet_socket_receive(sock, &from, &buf, 1);
       if (n <= 0) break;
       Packet reply;
       if (!decode(in, static_cast<size_t>(n), reply) || reply.kind != Kind::SearchReply ||
@@ -388,7 +442,7 @@ bool EnetSession::enumSessions(std::vector<SessionInfo>& found) {
       list.emplace_back(info, from);
     }
   }
-  enet_socket_destroy(sock);
+  gEnet.enet_socket_destroy(sock);
   for (const auto& e : list) found.push_back(e.first);
   std::lock_guard lock(mu_);
   lastFound_ = std::move(list);
@@ -431,9 +485,9 @@ bool EnetSession::openJoin(uint64_t instance) {
   instance_ = instance;
   name_ = it->first.name;
   join_ = JoinState::Waiting;
-  joinPeer_ = enet_host_connect(host_, &it->second, 2, 0);
+  joinPeer_ = gEnet.enet_host_connect(host_, &it->second, 2, 0);
   if (!joinPeer_) {
-    enet_host_destroy(host_);
+    gEnet.enet_host_destroy(host_);
     host_ = nullptr;
     return false;
   }
@@ -446,7 +500,7 @@ bool EnetSession::openJoin(uint64_t instance) {
   if (join_ == JoinState::Linking) {
     // Members that did not answer in time are left out; the others form the session.
     for (auto& [peer, member] : outgoing_) {
-      enet_peer_reset(peer);
+      gEnet.enet_peer_reset(peer);
       members_.erase(member);
     }
     outgoing_.clear();
@@ -488,10 +542,10 @@ void EnetSession::close() {
   if (host_) {
     for (size_t i = 0; i < host_->peerCount; ++i) {
       ENetPeer* peer = &host_->peers[i];
-      if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);
+      if (peer->state != ENET_PEER_STATE_DISCONNECTED) gEnet.enet_peer_disconnect_now(peer, 0);
     }
-    enet_host_flush(host_);
-    enet_host_destroy(host_);
+    gEnet.enet_host_flush(host_);
+    gEnet.enet_host_destroy(host_);
     host_ = nullptr;
   }
   open_ = false;
@@ -502,10 +556,10 @@ void EnetSession::close() {
 }
 
 void EnetSession::sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable) {
-  ENetPacket* packet =
-      enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (packet && enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) < 0)
-    enet_packet_destroy(packet);
+  ENetPacket* packet = gEnet.enet_packet_create(bytes.data(), bytes.size(),
+                                                reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (packet && gEnet.enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) < 0)
+    gEnet.enet_packet_destroy(packet);
 }
 
 void EnetSession::sendToMembers(const std::vector<uint8_t>& bytes, bool reliable) {
@@ -557,7 +611,7 @@ void EnetSession::expireUnlinked() {
     } else if (Clock::now() - it->second > limit) {
       ++stats_.refused;
       waitingHellos_.erase(it->first);
-      enet_peer_disconnect_now(it->first, 0);
+      gEnet.enet_peer_disconnect_now(it->first, 0);
       it = unlinked_.erase(it);
     } else {
       ++it;
@@ -658,7 +712,7 @@ void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
       ENetAddress a{};
       a.host = m.ip;
       a.port = m.port;
-      ENetPeer* link = enet_host_connect(host_, &a, 2, 0);
+      ENetPeer* link = gEnet.enet_host_connect(host_, &a, 2, 0);
       if (!link) continue;
       configure(link);
       members_[m.member] = Member{link, false, 0};
@@ -698,7 +752,7 @@ void EnetSession::admit(ENetPeer* peer, const Packet& hello) {
     refuse.kind = Kind::Refuse;
     refuse.reason = 1;
     sendTo(peer, encode(refuse));
-    enet_peer_disconnect_later(peer, 0);
+    gEnet.enet_peer_disconnect_later(peer, 0);
     return;
   }
   uint32_t member = nextMember_++;
@@ -729,7 +783,7 @@ void EnetSession::admit(ENetPeer* peer, const Packet& hello) {
 void EnetSession::tryLink(ENetPeer* peer, const Packet& hello) {
   if (!open_ || hello.instance != instance_) {
     ++stats_.refused;
-    enet_peer_disconnect_later(peer, 0);
+    gEnet.enet_peer_disconnect_later(peer, 0);
     return;
   }
   auto it = members_.find(hello.member);
@@ -741,7 +795,7 @@ void EnetSession::tryLink(ENetPeer* peer, const Packet& hello) {
   Member& m = it->second;
   if (m.linked || m.token == 0 || m.token != hello.token) {
     ++stats_.refused;
-    enet_peer_disconnect_later(peer, 0);
+    gEnet.enet_peer_disconnect_later(peer, 0);
     return;
   }
   m.peer = peer;
@@ -912,7 +966,7 @@ PlayerId EnetSession::createPlayer(const std::string& rawName) {
     added.member = myMember_;
     added.name = name;
     sendToMembers(encode(added));
-    enet_host_flush(host_);
+    gEnet.enet_host_flush(host_);
     return pl.id;
   }
   auto host = members_.find(hostMember_);
@@ -925,7 +979,7 @@ PlayerId EnetSession::createPlayer(const std::string& rawName) {
   ask.request = request;
   ask.name = name;
   sendTo(host->second.peer, encode(ask));
-  enet_host_flush(host_);
+  gEnet.enet_host_flush(host_);
   uint32_t askedOf = hostMember_;
   cv_.wait_for(lock, std::chrono::milliseconds(settings_.connectWaitMs),
                [&] { return replies_[request] != 0 || !open_ || hostMember_ != askedOf; });
@@ -945,7 +999,7 @@ bool EnetSession::destroyPlayer(PlayerId id) {
   gone.kind = Kind::PlayerRemoved;
   gone.player = id;
   sendToMembers(encode(gone));
-  enet_host_flush(host_);
+  gEnet.enet_host_flush(host_);
   return true;
 }
 
@@ -976,7 +1030,7 @@ bool EnetSession::send(PlayerId from, PlayerId to, bool guaranteed, const void* 
     if (m == members_.end() || !m->second.linked) return false;
     sendTo(m->second.peer, bytes, guaranteed);
   }
-  enet_host_flush(host_);
+  gEnet.enet_host_flush(host_);
   return true;
 }
 
