@@ -374,11 +374,18 @@ TEST_F(SoundLib, WithoutADeviceTheSilentOutputStillEndsPlaysOnTime) {
   EXPECT_EQ(kxtest::lines(err).size(), 1u) << err;
   EXPECT_NE(err.find("no sound output"), std::string::npos) << err;
   EXPECT_EQ(driver().kit().output(), platform::AudioOutput::Silent);
-  const auto t0 = Clock::now();
-  int32_t c = playSound(s);
-  EXPECT_TRUE(playing(c));
-  waitEnd(c);
-  EXPECT_GE(std::chrono::duration<double>(Clock::now() - t0).count(), 0.23);
+  // Twice, each time after the output has been idle (it then only counts time and sleeps): a
+  // play neither takes the idle time as played nor waits for the output's next look.
+  for (int round = 0; round < 2; ++round) {
+    sleepMs(400);
+    const auto t0 = Clock::now();
+    int32_t c = playSound(s);
+    EXPECT_TRUE(playing(c));
+    waitEnd(c);
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    EXPECT_GE(took, 0.23) << round;
+    EXPECT_LT(took, 0.9) << round;  // the idle output sleeps a second at a time
+  }
 }
 
 // ---- Music: streams and songs ----

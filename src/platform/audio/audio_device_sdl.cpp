@@ -1,6 +1,7 @@
 // The mixer's outputs: an SDL audio device whose callback renders the mix (SDL converts to the
 // device's format when it differs), and the silent output's pacing thread, which renders as many
-// frames as real time has asked for since it started, a few milliseconds at a time.
+// frames as real time has asked for since it started, 20 milliseconds at a time, and only counts
+// them while nothing plays.
 #include <SDL.h>
 
 #include <chrono>
@@ -33,11 +34,18 @@ class SdlAudioDevice final : public AudioDevice {
   SDL_AudioDeviceID id_;
 };
 
+// The output of a machine without a sound device: it consumes the mix at the real-time rate, so
+// sounds start, end and report playing on time, heard by no one. It mixes in 20 ms steps, as an
+// audio server's period; while no voice holds a play it only counts the frames and sleeps until
+// a play starts (the start brings the count up to that moment first, so the play begins there).
 class SilentAudioDevice final : public AudioDevice {
  public:
   explicit SilentAudioDevice(Mixer& mixer)
-      : mixer_(mixer), scratch_(2 * kChunk), thread_([this] { run(); }) {}
+      : mixer_(mixer), scratch_(2 * kChunk), start_(Clock::now()), thread_([this] { run(); }) {
+    mixer_.setStartHook([this](bool started) { aStart(started); });
+  }
   ~SilentAudioDevice() override {
+    mixer_.setStartHook(nullptr);
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
@@ -47,36 +55,64 @@ class SilentAudioDevice final : public AudioDevice {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr int kChunk = 1024;
-  static constexpr auto kPeriod = std::chrono::milliseconds(5);
+  static constexpr auto kPeriod = std::chrono::milliseconds(20);
+  static constexpr auto kIdlePeriod = std::chrono::seconds(1);  // the count stays near the time
 
   void run() {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const uint64_t rate = static_cast<uint64_t>(mixer_.rate());
-    uint64_t done = 0;
     std::unique_lock<std::mutex> hold(lock_);
     while (!stopping_) {
-      hold.unlock();
-      const auto elapsed =
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-      const uint64_t due = static_cast<uint64_t>(elapsed) * rate / 1'000'000;
-      while (done < due) {
-        const int n = static_cast<int>(std::min<uint64_t>(due - done, kChunk));
-        mixer_.render(scratch_.data(), n);
-        done += static_cast<uint64_t>(n);
+      advance();
+      if (mixer_.idle())
+        wake_.wait_for(hold, kIdlePeriod, [this] { return stopping_ || started_; });
+      else
+        wake_.wait_for(hold, kPeriod, [this] { return stopping_; });
+      started_ = false;
+    }
+  }
+
+  // Before a start the frames up to now are counted with the voices as they were; once the
+  // play holds its voice the thread is woken to mix it.
+  void aStart(bool started) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!started) {
+        advance();
+        return;
       }
-      hold.lock();
-      wake_.wait_for(hold, kPeriod, [this] { return stopping_; });
+      started_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  // Renders (or, while idle, counts) the frames real time has asked for; under lock_.
+  void advance() {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
+    const uint64_t due =
+        static_cast<uint64_t>(elapsed) * static_cast<uint64_t>(mixer_.rate()) / 1'000'000;
+    while (done_ < due) {
+      if (mixer_.idle()) {
+        mixer_.skip(due - done_);
+        done_ = due;
+        break;
+      }
+      const int n = static_cast<int>(std::min<uint64_t>(due - done_, kChunk));
+      mixer_.render(scratch_.data(), n);
+      done_ += static_cast<uint64_t>(n);
     }
   }
 
   Mixer& mixer_;
   std::vector<int16_t> scratch_;
+  const Clock::time_point start_;
+  uint64_t done_ = 0;  // frames rendered or counted
   std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::thread thread_;  // last: starts once the rest is built
+  bool started_ = false;  // a play started since the thread last looked
+  std::thread thread_;    // last: starts once the rest is built
 };
 
 }  // namespace

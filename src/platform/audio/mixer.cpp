@@ -80,7 +80,16 @@ static uint64_t stepFor(int frequency, int rate) {
   return (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(rate);
 }
 
+bool Mixer::idle() const {
+  for (int i = 0; i < count_; ++i) {
+    std::lock_guard<std::mutex> hold(voices_[i].lock);
+    if (voices_[i].active) return false;
+  }
+  return true;
+}
+
 VoiceHandle Mixer::start(const VoiceStart& what) {
+  if (startHook_) startHook_(false);
   const int channels = what.ring ? what.ring->channels() : what.channels;
   if (channels != 1 && channels != 2) return kNoVoice;
   if (!what.ring && (!what.pcm || what.frames <= 0)) return kNoVoice;
@@ -105,27 +114,33 @@ VoiceHandle Mixer::start(const VoiceStart& what) {
   if (chosen < 0) chosen = victim;
   if (chosen < 0) return kNoVoice;
 
-  Voice& v = voices_[chosen];
-  std::lock_guard<std::mutex> hold(v.lock);
-  v.counter = (v.counter + 1) & kCounterMask;
-  if (v.counter == 0) v.counter = 1;
-  v.active = true;
-  v.paused = false;
-  v.loop = what.loop;
-  v.pcm = what.pcm;
-  v.channels = channels;
-  v.frames = what.frames;
-  v.ring = what.ring;
-  v.primed = false;
-  v.owner = what.owner;
-  v.pos = 0;
-  v.step = stepFor(std::clamp(what.frequency, 1, AudioKit::kMaxFrequency), rate_);
-  v.volume = clampByte(what.volume);
-  v.pan = channels == 2 && what.pan == kPanStereo ? kPanStereo : clampByte(what.pan);
-  v.priority = what.priority;
-  v.sequence = ++starts_;
-  updateGains(v);
-  return static_cast<VoiceHandle>((v.counter << kVoiceIndexBits) | static_cast<uint32_t>(chosen));
+  VoiceHandle handle;
+  {
+    Voice& v = voices_[chosen];
+    std::lock_guard<std::mutex> hold(v.lock);
+    v.counter = (v.counter + 1) & kCounterMask;
+    if (v.counter == 0) v.counter = 1;
+    v.active = true;
+    v.paused = false;
+    v.loop = what.loop;
+    v.pcm = what.pcm;
+    v.channels = channels;
+    v.frames = what.frames;
+    v.ring = what.ring;
+    v.primed = false;
+    v.owner = what.owner;
+    v.pos = 0;
+    v.step = stepFor(std::clamp(what.frequency, 1, AudioKit::kMaxFrequency), rate_);
+    v.volume = clampByte(what.volume);
+    v.pan = channels == 2 && what.pan == kPanStereo ? kPanStereo : clampByte(what.pan);
+    v.priority = what.priority;
+    v.sequence = ++starts_;
+    updateGains(v);
+    handle =
+        static_cast<VoiceHandle>((v.counter << kVoiceIndexBits) | static_cast<uint32_t>(chosen));
+  }
+  if (startHook_) startHook_(true);  // the voice holds the play now
+  return handle;
 }
 
 template <class Op>

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -57,6 +58,15 @@ class Mixer {
   // time (the output's); allocates nothing.
   void render(int16_t* out, int frames);
   uint64_t framesRendered() const { return rendered_.load(std::memory_order_acquire); }
+  // True while no voice holds a play (playing or paused): a render would give silence.
+  bool idle() const;
+  // Counts `frames` as rendered without mixing them; only while idle.
+  void skip(uint64_t frames) { rendered_.fetch_add(frames, std::memory_order_release); }
+  // Called on the starting thread in every start: with false before the play takes a voice (an
+  // output that stops mixing while idle brings its position up to now there), with true once
+  // a voice holds it. Set and cleared by the output that drives the mixer, on the thread that
+  // starts plays.
+  void setStartHook(std::function<void(bool started)> hook) { startHook_ = std::move(hook); }
 
   static constexpr int kBlockFrames = 256;  // frames mixed per pass over the voices
 
@@ -76,6 +86,7 @@ class Mixer {
   uint64_t starts_ = 0;  // start sequence, for "oldest"; program thread only
   std::unique_ptr<int32_t[]> acc_;
   std::atomic<uint64_t> rendered_{0};
+  std::function<void(bool)> startHook_;
 };
 
 }  // namespace kx::platform
