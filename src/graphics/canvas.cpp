@@ -124,6 +124,14 @@ void Canvas::cls() {
   touched(viewport_);
 }
 
+void Canvas::clsNew() {
+  if (clsColour_ != 0) {
+    cls();
+    return;
+  }
+  touched(viewport_);
+}
+
 void Canvas::plot(int32_t x, int32_t y) {
   const int64_t px = int64_t{x} + originX_, py = int64_t{y} + originY_;
   if (px < viewport_.left || px >= viewport_.right || py < viewport_.top || py >= viewport_.bottom)

@@ -104,6 +104,9 @@ class Canvas {
 
   // Primitives, in the current colour (Cls: the cls colour), through origin and viewport.
   void cls();
+  // Cls of a canvas just made: its pixels are already zero (black in every format), so only
+  // another cls colour is written; the canvas counts as drawn either way.
+  void clsNew();
   void plot(int32_t x, int32_t y);
   void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void rect(int32_t x, int32_t y, int32_t width, int32_t height, bool solid);

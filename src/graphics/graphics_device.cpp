@@ -53,8 +53,8 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::open(platform::Window& window,
   std::unique_ptr<GraphicsDevice> device(new GraphicsDevice(req, format, std::move(display)));
   device->front_ = lowNew<Canvas>(device.get(), std::move(frontSurface));
   device->back_ = lowNew<Canvas>(device.get(), std::move(backSurface));
-  device->back_->cls();
-  device->front_->cls();
+  device->back_->clsNew();
+  device->front_->clsNew();
   device->defaultFont_ = device->makeDefaultFont();
   device->front_->setFont(device->defaultFont_);
   device->back_->setFont(device->defaultFont_);
@@ -78,7 +78,7 @@ Canvas* GraphicsDevice::createCanvas(int width, int height) {
   if (!surface) return nullptr;
   Canvas* c = lowNew<Canvas>(this, std::move(surface));
   canvases_.add(c);
-  c->cls();
+  c->clsNew();
   return c;
 }
 

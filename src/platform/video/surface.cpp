@@ -2,6 +2,8 @@
 // and the one-pixel line. Rows are padded to a multiple of 4 bytes and 32-byte aligned.
 #include "platform/video/surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 
 namespace kx::platform {
 namespace {
+
+constexpr size_t kMappedFrom = 256 * 1024;  // pixel blocks this large are mapped
 
 int channelWidth(uint32_t mask) {
   if (!mask) return 0;
@@ -184,7 +188,11 @@ Surface::Surface(int w, int h, const PixelFormatDesc& format, int pitch, uint8_t
       pixels_(pixels) {}
 
 Surface::~Surface() {
-  if (owns_) std::free(pixels_);
+  if (!owns_) return;
+  if (mapped_)
+    munmap(pixels_, mapped_);
+  else
+    std::free(pixels_);
 }
 
 std::unique_ptr<Surface> Surface::shareOf(Surface& owner) {
@@ -201,6 +209,17 @@ std::unique_ptr<Surface> Surface::create(int w, int h, const PixelFormatDesc& fo
   // Keep pitch arithmetic inside int and refuse sizes no display could use.
   if (pitch > (1 << 30) || bytes > (int64_t{1} << 32)) return nullptr;
   const size_t alloc = (static_cast<size_t>(bytes) + 31) & ~size_t{31};
+  // Large pixel blocks come straight from the kernel, zeroed and untouched until drawn on: a
+  // canvas that is never drawn costs no page faults (a program's display is two of them).
+  if (alloc >= kMappedFrom) {
+    void* p = mmap(nullptr, alloc, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    std::unique_ptr<Surface> s(
+        new Surface(w, h, format, static_cast<int>(pitch), static_cast<uint8_t*>(p)));
+    s->mapped_ = alloc;
+    return s;
+  }
   auto* pixels = static_cast<uint8_t*>(std::aligned_alloc(32, alloc));
   if (!pixels) return nullptr;
   std::memset(pixels, 0, alloc);

@@ -97,7 +97,8 @@ class Surface {
   int pitch_;
   uint8_t* pixels_;
   int locks_ = 0;
-  bool owns_ = true;  // false for a surface made by shareOf
+  bool owns_ = true;   // false for a surface made by shareOf
+  size_t mapped_ = 0;  // bytes mapped for the pixels; 0 when they came from the heap
 };
 
 }  // namespace kx::platform
