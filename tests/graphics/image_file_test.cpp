@@ -3,6 +3,8 @@
 // huge images are refused before decoding; BMP saving writes the exact layout.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +132,75 @@ TEST(ImageFile, BmpEveryDepthBothRowOrders) {
     }
   }
   fs::remove_all(dir);
+}
+
+// Plain BMPs (24 and 32 bits, uncompressed) are read without the image library, pixel for pixel
+// as the library reads them; anything else still goes to the library.
+TEST(ImageFile, PlainBmpsAreReadAsTheImageLibraryReadsThemWithoutLoadingIt) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const auto& e : fs::directory_iterator(KX_GAME_IMAGES))
+    if (e.path().extension() == ".bmp") files.emplace_back(e.path().string(), readAll(e.path()));
+  ASSERT_GE(files.size(), 16u);
+  // Every row padding, both row orders, both depths; a gap before the pixels and trailing bytes.
+  for (int w : {1, 2, 3, 4, 5, 7})
+    for (int bpp : {24, 32})
+      for (bool topDown : {false, true}) {
+        std::vector<std::vector<uint32_t>> px(3, std::vector<uint32_t>(static_cast<size_t>(w)));
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < w; ++x)
+            px[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+                static_cast<uint32_t>((x * 0x3F1D27 + y * 0x0A0B0C + bpp) & 0xFFFFFF);
+        files.emplace_back(std::to_string(w) + "x3x" + std::to_string(bpp) +
+                               (topDown ? " top-down" : " bottom-up"),
+                           makeBmp(bpp, topDown, px));
+      }
+  {
+    std::vector<uint8_t> gap = makeBmp(24, false, {{0x123456, 0xABCDEF}, {0x000001, 0xFEDCBA}});
+    gap.insert(gap.begin() + 54, 16, 0xEE);
+    gap[10] = 54 + 16;                 // the pixels' offset, past the gap
+    gap.insert(gap.end(), {1, 2, 3});  // trailing bytes
+    files.emplace_back("gap and trailing bytes", gap);
+  }
+  std::vector<std::unique_ptr<platform::Surface>> plains;
+  for (const auto& [name, bytes] : files) {
+    plains.push_back(platform::decodeImage(bytes.data(), bytes.size(), name));
+    ASSERT_TRUE(plains.back()) << name;
+  }
+  // Each test runs in a process of its own: nothing has loaded the library yet.
+  EXPECT_EQ(dlopen("libfreeimage.so.3", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, bytes] = files[i];
+    auto plain = platform::decodePlainBmp(bytes.data(), bytes.size());
+    ASSERT_TRUE(plain) << name;
+    EXPECT_EQ(plain->get(0, 0), plains[i]->get(0, 0)) << name;
+    auto library = platform::decodeImageWithLibrary(bytes.data(), bytes.size(), "x.bmp");
+    ASSERT_TRUE(library) << name;
+    ASSERT_EQ(plain->width(), library->width()) << name;
+    ASSERT_EQ(plain->height(), library->height()) << name;
+    int wrong = 0;
+    for (int y = 0; y < plain->height(); ++y)
+      for (int x = 0; x < plain->width(); ++x) wrong += plain->get(x, y) != library->get(x, y);
+    EXPECT_EQ(wrong, 0) << name;
+  }
+
+  // Not plain, or cut short: left to the library, which decides.
+  const std::vector<std::vector<uint32_t>> px = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
+  std::vector<uint8_t> cut = makeBmp(24, false, px);
+  cut.resize(cut.size() - 2);
+  std::vector<uint8_t> bitfields = makeBmp(32, false, px);
+  bitfields[30] = 3;
+  std::vector<uint8_t> v5 = makeBmp(24, false, px);
+  v5.insert(v5.begin() + 54, 124 - 40, 0);
+  v5[14] = 124;
+  v5[10] = 14 + 124;
+  for (const auto& bytes : {makeBmp(8, false, px), makeBmp(4, true, px), cut, bitfields, v5}) {
+    EXPECT_FALSE(platform::decodePlainBmp(bytes.data(), bytes.size()));
+    auto viaDecode = platform::decodeImage(bytes.data(), bytes.size(), "x.bmp");
+    auto viaLibrary = platform::decodeImageWithLibrary(bytes.data(), bytes.size(), "x.bmp");
+    EXPECT_EQ(static_cast<bool>(viaDecode), static_cast<bool>(viaLibrary));
+  }
+  for (size_t n : {size_t{0}, size_t{2}, size_t{53}})
+    EXPECT_FALSE(platform::decodePlainBmp(files[0].second.data(), n)) << n;
 }
 
 TEST(ImageFile, PngAndJpegFixtures) {

@@ -5,7 +5,8 @@ kx_add_test(graphics_pixels_test
   ${CMAKE_CURRENT_LIST_DIR}/image_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_test.cpp)
 target_compile_definitions(graphics_pixels_test PRIVATE
-  KX_PIXEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+  KX_PIXEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
+  KX_GAME_IMAGES="${CMAKE_SOURCE_DIR}/game/assets/images")
 
 # The image fuzz target's entry, run over its seed corpus and cut-down copies of it in the normal
 # suite; the libFuzzer build itself is made only on request (clang).

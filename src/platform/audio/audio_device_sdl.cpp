@@ -133,7 +133,12 @@ std::unique_ptr<AudioDevice> openSystemAudio(Mixer& mixer, std::string& cause) {
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
     cause = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // After a failed open the subsystem stays up (one reference for the process): taking it
+    // down waits for SDL's device-watching thread (about 100 ms with ALSA), which would stall
+    // the program at its first sound command; SDL_Quit takes it down when the process ends.
+    static bool held = false;
+    if (held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    held = true;
     return nullptr;
   }
   auto device = std::make_unique<SdlAudioDevice>(id);

@@ -20,12 +20,13 @@ namespace {
 void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
 
 // The library's functions that the decoder calls, found by name when it is loaded.
-#define KX_FREEIMAGE_FUNCTIONS(X)                                                               \
-  X(Initialise)                                                                                 \
-  X(SetOutputMessage)                                                                           \
-  X(GetFIFFromFilename)                                                                         \
-  X(Unload) X(OpenMemory) X(CloseMemory) X(GetBPP) X(GetPalette) X(GetColorsUsed) X(GetRedMask) \
-      X(GetGreenMask) X(GetBlueMask) X(GetScanLine) X(GetFileTypeFromMemory) X(LoadFromMemory)  \
+#define KX_FREEIMAGE_FUNCTIONS(X)                                                              \
+  X(Initialise)                                                                                \
+  X(SetOutputMessage)                                                                          \
+  X(GetFIFFromFilename)                                                                        \
+  X(Unload)                                                                                    \
+  X(OpenMemory) X(CloseMemory) X(GetBPP) X(GetPalette) X(GetColorsUsed) X(GetRedMask)          \
+      X(GetGreenMask) X(GetBlueMask) X(GetScanLine) X(GetFileTypeFromMemory) X(LoadFromMemory) \
           X(GetWidth) X(GetHeight) X(HasPixels) X(GetImageType) X(ConvertToType)
 
 struct FreeImageApi {
@@ -289,7 +290,26 @@ bool readImageSize(const uint8_t* data, size_t size, ImageKind kind, int64_t& wi
   }
 }
 
+// The signature and information header size of a BMP file.
+bool hasBmpHeader(const uint8_t* d, size_t size) {
+  if (size < 18 || d[0] != 'B' || d[1] != 'M') return false;
+  switch (littleEndian32(d + 14)) {
+    case 12:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+      return true;
+    default:
+      return false;
+  }
+}
+
 ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& name) {
+  // BMP headers are recognised here, so reading a BMP need not load the image library.
+  if (data && hasBmpHeader(data, size)) return ImageKind::Bmp;
   if (!initFreeImage()) return ImageKind::Unknown;
   // The leading bytes, zero-padded to 16, so that every signature test reads defined memory.
   uint8_t lead[16] = {};
@@ -302,17 +322,45 @@ ImageKind recogniseImage(const uint8_t* data, size_t size, const std::string& na
   return kind != ImageKind::Unknown ? kind : kindByName(name);
 }
 
-std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
+std::unique_ptr<Surface> decodePlainBmp(const uint8_t* d, size_t size) {
+  if (!d || size < 54 || d[0] != 'B' || d[1] != 'M') return nullptr;
+  const uint32_t offset = static_cast<uint32_t>(littleEndian32(d + 10));
+  const uint32_t infoSize = static_cast<uint32_t>(littleEndian32(d + 14));
+  const int64_t w = littleEndian32(d + 18);
+  const int64_t storedH = littleEndian32(d + 22);
+  const uint32_t planes = d[26] | d[27] << 8;
+  const uint32_t bpp = d[28] | d[29] << 8;
+  const uint32_t compression = static_cast<uint32_t>(littleEndian32(d + 30));
+  if (infoSize != 40 || planes != 1 || (bpp != 24 && bpp != 32) || compression != 0) return nullptr;
+  const int64_t h = storedH < 0 ? -storedH : storedH;
+  if (w <= 0 || h <= 0 || !withinLimits(w, h)) return nullptr;
+  const int64_t stride = (w * bpp + 31) / 32 * 4;
+  if (offset < 14 + infoSize || offset > size ||
+      static_cast<int64_t>((size - offset) / static_cast<size_t>(stride)) < h)
+    return nullptr;
+  auto surface = Surface::create(static_cast<int>(w), static_cast<int>(h), kFormat32);
+  if (!surface) return nullptr;
+  const size_t step = bpp / 8;
+  for (int64_t y = 0; y < h; ++y) {
+    // Rows are stored bottom-up unless the height is negative.
+    const int64_t stored = storedH < 0 ? y : h - 1 - y;
+    const uint8_t* s = d + offset + stored * stride;
+    auto* out = reinterpret_cast<uint32_t*>(surface->row(static_cast<int>(y)));
+    for (int64_t x = 0; x < w; ++x, s += step) out[x] = rgb(s[2], s[1], s[0]);
+  }
+  return surface;
+}
+
+std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size,
+                                                const std::string& name) {
   if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
   const ImageKind kind = recogniseImage(data, size, name);
   const FREE_IMAGE_FORMAT fif = fifOf(kind);
   if (fif == FIF_UNKNOWN) return nullptr;
-
-  // Refuse absurd sizes from the header bytes before the image library sees the file: its own
-  // header-only load decodes a whole progressive JPEG to learn its size.
   int64_t claimedW = 0, claimedH = 0;
   if (!readImageSize(data, size, kind, claimedW, claimedH) || !withinLimits(claimedW, claimedH))
     return nullptr;
+  if (!initFreeImage()) return nullptr;
 
   Memory m(data, size);
   if (!m.mem) return nullptr;
@@ -330,6 +378,22 @@ std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std
   auto surface = Surface::create(static_cast<int>(w), static_cast<int>(h), kFormat32);
   if (!surface || !convert(bmp.dib, *surface)) return nullptr;
   return surface;
+}
+
+std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
+  if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
+  const ImageKind kind = recogniseImage(data, size, name);
+  if (fifOf(kind) == FIF_UNKNOWN) return nullptr;
+
+  // Refuse absurd sizes from the header bytes before the image library sees the file: its own
+  // header-only load decodes a whole progressive JPEG to learn its size.
+  int64_t claimedW = 0, claimedH = 0;
+  if (!readImageSize(data, size, kind, claimedW, claimedH) || !withinLimits(claimedW, claimedH))
+    return nullptr;
+  // A plain BMP is read here, without loading the image library.
+  if (kind == ImageKind::Bmp)
+    if (auto plain = decodePlainBmp(data, size)) return plain;
+  return decodeImageWithLibrary(data, size, name);
 }
 
 std::unique_ptr<Surface> decodeImageFile(const std::string& path) {

@@ -1,6 +1,7 @@
-// Image file decoding over FreeImage: the type is recognised from the leading bytes, else from
-// the name's extension; only BMP, JPEG and PNG are decoded, into a 32-bit surface (r 0xFF0000,
-// g 0xFF00, b 0xFF, no alpha) that keeps every colour of the decoded bitmap. Alpha is dropped.
+// Image file decoding: the type is recognised from the leading bytes, else from the name's
+// extension; only BMP, JPEG and PNG are decoded, into a 32-bit surface (r 0xFF0000, g 0xFF00,
+// b 0xFF, no alpha) that keeps every colour of the decoded bitmap. Alpha is dropped. Plain BMP
+// files are read directly; the rest go through FreeImage, loaded at its first use.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,13 @@ bool readImageSize(const uint8_t* data, size_t size, ImageKind kind, int64_t& wi
 // header claims is checked before the image library sees the bytes, so a small file that claims
 // a huge image is refused at once.
 std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name);
+
+// The two roads of decodeImage, for comparing them. decodePlainBmp reads a BMP with the common
+// 40-byte header, 24 or 32 bits a pixel and no compression, null for any other file or one cut
+// short; decodeImageWithLibrary decodes through FreeImage whatever the file.
+std::unique_ptr<Surface> decodePlainBmp(const uint8_t* data, size_t size);
+std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size,
+                                                const std::string& name);
 
 // Reads and decodes a file; null if it cannot be read or decoded.
 std::unique_ptr<Surface> decodeImageFile(const std::string& path);
