@@ -108,6 +108,31 @@ TEST(Canvas, ClsFillsViewportIgnoringOrigin) {
   EXPECT_EQ(c->changeCount(), 1u);
 }
 
+// Fills in every depth, with colours of equal and of differing bytes, over whole surfaces and
+// parts of rows: exactly the pixels inside, each holding the colour.
+TEST(Surface, FillsExactlyItsRectangleInEveryDepth) {
+  const platform::PixelFormatDesc formats[] = {platform::kFormat16, platform::kFormat24,
+                                               platform::kFormat32};
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x123456, 0x010101, 0x0000FF};
+  const platform::SurfaceRect rects[] = {{0, 0, 7, 5}, {2, 1, 5, 4}, {0, 2, 7, 3}, {6, 0, 7, 5}};
+  for (const auto& format : formats)
+    for (uint32_t argb : colours)
+      for (const auto& r : rects) {
+        auto s = platform::Surface::create(7, 5, format);
+        ASSERT_TRUE(s);
+        const uint32_t before = PixelFormat(format).toNative(0xABCDEF);
+        s->fill({0, 0, 7, 5}, before);
+        const uint32_t native = PixelFormat(format).toNative(argb);
+        s->fill(r, native);
+        for (int y = 0; y < 5; ++y)
+          for (int x = 0; x < 7; ++x) {
+            const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            EXPECT_EQ(s->get(x, y), inside ? native : before)
+                << format.depth << " " << std::hex << argb << std::dec << " at " << x << "," << y;
+          }
+      }
+}
+
 TEST(Canvas, PlotHonoursOriginAndViewportEdges) {
   auto c = makeCanvas(5, 5);
   c->setViewport({1, 1, 4, 4});

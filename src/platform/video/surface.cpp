@@ -271,6 +271,20 @@ void Surface::set(int x, int y, uint32_t native) {
 void Surface::fill(SurfaceRect r, uint32_t native) {
   if (!clipTo(r, width_, height_)) return;
   const int n = r.right - r.left;
+  // A colour whose bytes are all one value (black above all) fills through memset, which runs
+  // at the machine's widest stores; whole rows of the surface go in one call.
+  const uint32_t low = native & 0xFF;
+  const uint32_t used = bytes_ == 2 ? 0xFFFF : bytes_ == 3 ? 0xFFFFFF : 0xFFFFFFFF;
+  if ((native & used) == (low * 0x01010101u & used)) {
+    const size_t rowBytes = static_cast<size_t>(n) * bytes_;
+    if (r.left == 0 && n == width_ && static_cast<size_t>(pitch_) == rowBytes) {
+      std::memset(row(r.top), static_cast<int>(low), rowBytes * (r.bottom - r.top));
+      return;
+    }
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memset(row(y) + r.left * bytes_, static_cast<int>(low), rowBytes);
+    return;
+  }
   for (int y = r.top; y < r.bottom; ++y) {
     uint8_t* p = row(y) + r.left * bytes_;
     switch (bytes_) {
