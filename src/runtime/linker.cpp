@@ -97,6 +97,7 @@ LinkResult failure(std::string message) {
 
 RuntimeSymbols runtimeSymbolTable(Runtime& runtime) {
   RuntimeSymbols table;
+  table.reserve(1024);  // the runtime's symbols, without rehashing as they come
   while (const char* text = runtime.nextSymbol()) table[linkName(text)] = runtime.findSymbol(text);
   return table;
 }
