@@ -3,10 +3,13 @@
 # features need (dialogs, songs, CD audio, image decoding, ASF streams, text, the network, the
 # X keyboard extension) or that are linked in (the C++ runtime, zlib): they must be neither
 # linked into kxrun as shared libraries nor pulled in at start by anything else.
-#   tests/runtime/start_libraries_check.sh KXRUN MODULE
+#   tests/runtime/start_libraries_check.sh KXRUN MODULE static|shared
+# The third word says how kxrun has the C++ runtime: linked in (static), or as the shared
+# libraries (shared, in sanitizer builds), which are then expected.
 set -euo pipefail
 kxrun=$1
 module=$2
+cxx_runtime=${3:-static}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 # Every library the dynamic loader initialises, one file name a line.
@@ -19,9 +22,11 @@ if ! grep -q '^libSDL2' <<<"$loaded"; then
 fi
 
 failures=0
-for lib in libgtk-3 libgdk-3 libfluidsynth libopenmpt libcdio libcdio_cdda libcdio_paranoia \
-  libfreeimage libavformat libavcodec libfreetype libfontconfig libpng16 libbrotlidec \
-  libenet libxkbcommon-x11 libxcb-xkb libstdc++ libgcc_s libz; do
+refused="libgtk-3 libgdk-3 libfluidsynth libopenmpt libcdio libcdio_cdda libcdio_paranoia
+  libfreeimage libavformat libavcodec libfreetype libfontconfig libpng16 libbrotlidec
+  libenet libxkbcommon-x11 libxcb-xkb libz"
+if [[ $cxx_runtime == static ]]; then refused="$refused libstdc++ libgcc_s"; fi
+for lib in $refused; do
   if grep -q "^$lib\.so" <<<"$loaded"; then
     echo "FAIL: $lib is loaded at start"
     failures=$((failures + 1))
