@@ -5,6 +5,7 @@
 #include "platform/images/image_decoder.h"
 
 #include <FreeImage.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,14 +21,15 @@ namespace {
 void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
 
 // The library's functions that the decoder calls, found by name when it is loaded.
-#define KX_FREEIMAGE_FUNCTIONS(X)                                                              \
-  X(Initialise)                                                                                \
-  X(SetOutputMessage)                                                                          \
-  X(GetFIFFromFilename)                                                                        \
-  X(Unload)                                                                                    \
-  X(OpenMemory) X(CloseMemory) X(GetBPP) X(GetPalette) X(GetColorsUsed) X(GetRedMask)          \
-      X(GetGreenMask) X(GetBlueMask) X(GetScanLine) X(GetFileTypeFromMemory) X(LoadFromMemory) \
-          X(GetWidth) X(GetHeight) X(HasPixels) X(GetImageType) X(ConvertToType)
+#define KX_FREEIMAGE_FUNCTIONS(X)                                                          \
+  X(Initialise)                                                                            \
+  X(SetOutputMessage)                                                                      \
+  X(GetFIFFromFilename)                                                                    \
+  X(Unload)                                                                                \
+  X(OpenMemory)                                                                            \
+  X(CloseMemory) X(GetBPP) X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask)    \
+      X(GetBlueMask) X(GetScanLine) X(GetFileTypeFromMemory) X(LoadFromMemory) X(GetWidth) \
+          X(GetHeight) X(HasPixels) X(GetImageType) X(ConvertToType)
 
 struct FreeImageApi {
 #define KX_FREEIMAGE_POINTER(name) decltype(&::FreeImage_##name) name = nullptr;
@@ -399,14 +401,20 @@ std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std
 std::unique_ptr<Surface> decodeImageFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
+  // Read at the size the file has now in one piece, then whatever follows (a file that grew,
+  // or one whose size is not known beforehand) a chunk at a time.
   std::vector<uint8_t> bytes;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      st.st_size <= 0x7FFFFFFF) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  }
   uint8_t chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > 0x7FFFFFFF) break;  // beyond any image we decode
-  }
-  const bool failed = std::ferror(f) != 0;  // a directory, or a read error
+  while (bytes.size() <= 0x7FFFFFFF && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);  // beyond 2 GiB no image is decoded
+  const bool failed = std::ferror(f) != 0;        // a directory, or a read error
   std::fclose(f);
   if (failed) return nullptr;
   return decodeImage(bytes.data(), bytes.size(), path);
