@@ -247,7 +247,7 @@ void Canvas::blit(int32_t x, int32_t y, Canvas& source, int32_t sx, int32_t sy, 
   if (cw <= 0 || ch <= 0 || d.width() != cw || d.height() != ch) return;
   platform::Surface& src = *source.surface_;
   if (src.format() == surface_->format()) {
-    if (solid)
+    if (solid || source.keyFree())
       surface_->copy(src, s.left, s.top, cw, ch, d.left, d.top);
     else
       surface_->copyKeyed(src, s.left, s.top, cw, ch, d.left, d.top, source.maskColour_);
@@ -292,6 +292,7 @@ void Canvas::takeDrawnRows(int& top, int& bottom) {
 
 void Canvas::touched(const Rect& r) {
   ++changeCount_;
+  ++generation_;
   if (r.top < r.bottom && r.left < r.right) {
     if (drawnTop_ == drawnBottom_) {
       drawnTop_ = r.top;
@@ -351,6 +352,8 @@ void Canvas::exchangePixels(Canvas& other) {
     const size_t rowBytes = static_cast<size_t>(a.width()) * a.bytesPerPixel();
     for (int y = 0; y < a.height(); ++y) std::swap_ranges(a.row(y), a.row(y) + rowBytes, b.row(y));
   }
+  ++generation_;
+  ++other.generation_;
   std::swap(mask_, other.mask_);
   std::swap(maskPitch_, other.maskPitch_);
   std::swap(maskDirty_, other.maskDirty_);
@@ -366,6 +369,19 @@ void Canvas::restore() {
   if (!backup_) return;
   surface_->copyAll(*backup_);
   backup_.reset();
+  ++generation_;
+}
+
+bool Canvas::keyFree() const {
+  if (keyScan_ == generation_ && keyScanColour_ == maskColour_) return keyFree_;
+  if (maskedUse_ != generation_) {
+    maskedUse_ = generation_;
+    return false;
+  }
+  keyScan_ = generation_;
+  keyScanColour_ = maskColour_;
+  keyFree_ = !surface_->holds(maskColour_);
+  return keyFree_;
 }
 
 }  // namespace kx

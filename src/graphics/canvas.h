@@ -153,6 +153,12 @@ class Canvas {
   void restore();
   bool hasBackup() const { return backup_ != nullptr; }
 
+  // True when no pixel holds the mask colour: a masked blit from this canvas is then a plain
+  // copy. Found by one scan, made only for a canvas used as a masked source a second time
+  // without a change between (so a canvas drawn on between its blits is never scanned), and
+  // kept until its pixels or its mask colour change.
+  bool keyFree() const;
+
  private:
   void updateMask(const Rect& r);
 
@@ -165,9 +171,13 @@ class Canvas {
   uint8_t* lockPixels_ = nullptr;
   int maskPitch_ = 0;
   std::vector<uint32_t> mask_;
-  Rect maskDirty_;
-  int drawnTop_ = 0, drawnBottom_ = 0;  // rows drawn on since takeDrawnRows  // the part of the
-                                        // mask that drawing has made stale (empty when none)
+  Rect maskDirty_;  // the part of the mask that drawing has made stale (empty when none)
+  int drawnTop_ = 0, drawnBottom_ = 0;  // rows drawn on since takeDrawnRows
+  uint64_t generation_ = 0;  // counts every change of the pixels (never set from outside)
+  mutable uint64_t maskedUse_ = ~uint64_t{0};  // generation at the last keyFree question
+  mutable uint64_t keyScan_ = ~uint64_t{0};    // generation that keyFree_ was found for
+  mutable uint32_t keyScanColour_ = 0;         // mask colour that keyFree_ was found for
+  mutable bool keyFree_ = false;
   Rect size_;
   PixelFormat format_;
   Font* font_ = nullptr;

@@ -424,6 +424,37 @@ TEST(Canvas, BlitPlacementHandleOriginAndMask) {
   EXPECT_EQ(picture(*dst, 0x00FF00), (Rows{"#.#", "##."}));
 }
 
+// A masked blit from a canvas without a pixel of its mask colour copies it whole; the canvas is
+// looked at again whenever its pixels or its mask colour change, and after an exchange of pixels.
+TEST(Canvas, MaskedBlitsFollowTheSourcesPixelsAndMaskColour) {
+  auto source = makeCanvas(3, 2);
+  kxtest::paint(*source, {"###", "###"});
+  kxtest::paint(*source, {"###", "###"}, '#', 0x0000FF);
+  auto other = makeCanvas(3, 2);
+  kxtest::paint(*other, {"#.#", "..."}, '#', 0x0000FF);
+  auto blitted = [&](const kx::Canvas& from) {
+    auto dst = makeCanvas(3, 2);
+    dst->setClsColour(0x00FF00);
+    dst->cls();
+    dst->blit(0, 0, const_cast<kx::Canvas&>(from), 0, 0, 3, 2, false);
+    return picture(*dst, 0x00FF00);  // '#' where the destination shows through
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*source), (Rows{"...", "..."})) << i;
+  EXPECT_TRUE(source->keyFree());
+  source->setMaskColour(0x0000FF);  // now every pixel is transparent
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*source), (Rows{"###", "###"})) << i;
+  source->setMaskColour(0x000000);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*source), (Rows{"...", "..."})) << i;
+  source->writePixelFast(1, 0, 0xFF000000);  // a black pixel: transparent from now on
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*source), (Rows{".#.", "..."})) << i;
+  source->writePixel(1, 0, 0x0000FF);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*source), (Rows{"...", "..."})) << i;
+  EXPECT_TRUE(source->keyFree());
+  source->exchangePixels(*other);  // takes other's black pixels
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*source), (Rows{".#.", "###"})) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blitted(*other), (Rows{"...", "..."})) << i;
+}
+
 TEST(Canvas, BlitSourceRectOutsideFrameDrawsInsidePartInPlace) {
   // DrawImageRect with rect_x = -8: the frame's columns 0 .. rect_width - 9 from x + 8.
   auto frame = makeCanvas(4, 1);

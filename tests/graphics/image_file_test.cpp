@@ -161,13 +161,17 @@ TEST(ImageFile, PlainBmpsAreReadAsTheImageLibraryReadsThemWithoutLoadingIt) {
     gap.insert(gap.end(), {1, 2, 3});  // trailing bytes
     files.emplace_back("gap and trailing bytes", gap);
   }
+  // Each test normally runs in a process of its own; run together with others, an earlier test
+  // may have loaded the library already.
+  const bool loadedBefore = dlopen("libfreeimage.so.3", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
   std::vector<std::unique_ptr<platform::Surface>> plains;
   for (const auto& [name, bytes] : files) {
     plains.push_back(platform::decodeImage(bytes.data(), bytes.size(), name));
     ASSERT_TRUE(plains.back()) << name;
   }
-  // Each test runs in a process of its own: nothing has loaded the library yet.
-  EXPECT_EQ(dlopen("libfreeimage.so.3", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  if (!loadedBefore) {
+    EXPECT_EQ(dlopen("libfreeimage.so.3", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     const auto& [name, bytes] = files[i];
     auto plain = platform::decodePlainBmp(bytes.data(), bytes.size());

@@ -28,12 +28,14 @@ inline std::vector<std::string> picture(kx::Canvas& c, uint32_t argb = 0xFFFFFF)
   return rows;
 }
 
-// Fills a canvas from rows of characters: each character's colour comes from the table.
+// Fills a canvas from rows of characters: each character's colour comes from the table. Like
+// every pixel writer outside the canvas, it then reports the change.
 inline void paint(kx::Canvas& c, const std::vector<std::string>& rows, char on = '#',
                   uint32_t argb = 0xFFFFFF) {
   for (int y = 0; y < static_cast<int>(rows.size()); ++y)
     for (int x = 0; x < static_cast<int>(rows[y].size()); ++x)
       if (rows[y][x] == on) c.surface().set(x, y, c.format().toNative(argb));
+  c.touched(kx::Rect{0, 0, c.width(), c.height()});
 }
 
 }  // namespace kxtest

@@ -344,6 +344,30 @@ void Surface::copyKeyed(const Surface& src, int sx, int sy, int w, int h, int dx
   }
 }
 
+bool Surface::holds(uint32_t native) const {
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* p = row(y);
+    switch (bytes_) {
+      case 2: {
+        const auto* q = reinterpret_cast<const uint16_t*>(p);
+        const auto key = static_cast<uint16_t>(native);
+        if (std::find(q, q + width_, key) != q + width_) return true;
+        break;
+      }
+      case 3:
+        for (int x = 0; x < width_; ++x)
+          if (load24(p + 3 * x) == native) return true;
+        break;
+      default: {
+        const auto* q = reinterpret_cast<const uint32_t*>(p);
+        if (std::find(q, q + width_, native) != q + width_) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 void Surface::line(int x1, int y1, int x2, int y2, SurfaceRect clip, uint32_t native) {
   if (!clipTo(clip, width_, height_)) return;
   const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;

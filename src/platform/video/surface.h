@@ -86,6 +86,8 @@ class Surface {
   std::unique_ptr<Surface> duplicate() const;
   // Copies every pixel of other (same size and format) into this surface.
   void copyAll(const Surface& other);
+  // Whether any pixel has this native value, compared as the keyed copy compares.
+  bool holds(uint32_t native) const;
 
  private:
   Surface(int w, int h, const PixelFormatDesc& format, int pitch, uint8_t* pixels);
