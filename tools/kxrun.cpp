@@ -8,7 +8,6 @@
 // that could not go on, 255 when the module cannot be read or linked or an option is wrong.
 // SIGINT/SIGTERM end the program at its next wait; a second one, or 3 seconds without an end,
 // ends the process at once by that signal. SIGUSR1 pauses the program and SIGUSR2 resumes it.
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -28,6 +27,7 @@
 #include "input_script.h"
 #include "language/objects.h"
 #include "platform/audio/audio_kit.h"
+#include "platform/files/whole_file.h"
 #include "platform/images/png_writer.h"
 #include "platform/input/input_platform.h"
 #include "platform/system/clock.h"
@@ -71,27 +71,6 @@ class ConsoleDebugger final : public kx::Debugger {
   bool trace_;
   bool errorShown_ = false;
 };
-
-// Reads a whole file; false (errno set) when it cannot be read.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  uint8_t chunk[1 << 16];
-  while (true) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
-}
 
 void usage() {
   std::fprintf(
@@ -505,7 +484,7 @@ int main(int argc, char** argv) {
   if (module.empty()) return usage(), 255;
 
   std::vector<uint8_t> image;
-  if (!readWholeFile(module, image)) {
+  if (!kx::platform::readWholeFile(module, image)) {
     std::fprintf(stderr, "kxrun: cannot read %s: %s\n", module.c_str(), std::strerror(errno));
     return 255;
   }

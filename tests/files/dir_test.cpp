@@ -1,16 +1,21 @@
 // Directory listings and the file-system commands on real directories: patterns built from
-// names, entries in the platform's order with "." and "..", sizes, kinds, copies, removals.
+// names, entries in the platform's order with "." and "..", sizes, kinds, copies, removals;
+// whole-file reads.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "files/file_system.h"
 #include "files/files_library.h"
+#include "platform/files/whole_file.h"
 #include "runtime/libraries.h"
 #include "temp_dir.h"
 
@@ -255,6 +260,50 @@ TEST(FilesRegistry, TextsInOrder) {
                        "$NextFile%dir",           "$CurrentDir",           "ChangeDir$dir",
                        "CreateDir$dir",           "DeleteDir$dir",         "%FileSize$file",
                        "%FileType$file",          "CopyFile$file$to",      "DeleteFile$file"}));
+}
+
+// A whole file is read at any size, from a file whose size is known and from a pipe; what
+// cannot be read, or is larger than the limit, gives false with the reason in errno.
+TEST_F(DirTest, WholeFilesAreReadOrRefusedWithTheReason) {
+  using kx::platform::readWholeFile;
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, size_t{300000}}) {
+    std::vector<uint8_t> want(size);
+    for (size_t i = 0; i < size; ++i) want[i] = static_cast<uint8_t>(i * 7 + size);
+    const std::string file = path("f" + std::to_string(size));
+    kxtest::writeFileBytes(file, want);
+    std::vector<uint8_t> got{1, 2, 3};  // replaced, not appended to
+    ASSERT_TRUE(readWholeFile(file, got)) << size;
+    EXPECT_EQ(got, want) << size;
+    if (size > 2) {
+      errno = 0;
+      EXPECT_FALSE(readWholeFile(file, got, size - 1)) << size;
+      EXPECT_EQ(errno, EFBIG) << size;
+      EXPECT_TRUE(readWholeFile(file, got, size)) << size;
+    }
+  }
+  // A pipe has no size to read at: it is read to its end.
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> sent(200000, 0x5A);
+  std::thread writer([&] {
+    FILE* w = std::fopen(fifo.c_str(), "wb");
+    if (!w) return;
+    std::fwrite(sent.data(), 1, sent.size(), w);
+    std::fclose(w);
+  });
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(readWholeFile(fifo, got));
+  writer.join();
+  EXPECT_EQ(got, sent);
+  struct Case {
+    std::string name;
+    int err;
+  } cases[] = {{path("missing"), ENOENT}, {dir_, EISDIR}};
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_FALSE(readWholeFile(c.name, got)) << c.name;
+    EXPECT_EQ(errno, c.err) << c.name;
+  }
 }
 
 }  // namespace

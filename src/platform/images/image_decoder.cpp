@@ -5,14 +5,13 @@
 #include "platform/images/image_decoder.h"
 
 #include <FreeImage.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/files/whole_file.h"
 #include "platform/system/shared_library.h"
 
 namespace kx::platform {
@@ -21,15 +20,17 @@ namespace {
 void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
 
 // The library's functions that the decoder calls, found by name when it is loaded.
-#define KX_FREEIMAGE_FUNCTIONS(X)                                                          \
-  X(Initialise)                                                                            \
-  X(SetOutputMessage)                                                                      \
-  X(GetFIFFromFilename)                                                                    \
-  X(Unload)                                                                                \
-  X(OpenMemory)                                                                            \
-  X(CloseMemory) X(GetBPP) X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask)    \
-      X(GetBlueMask) X(GetScanLine) X(GetFileTypeFromMemory) X(LoadFromMemory) X(GetWidth) \
-          X(GetHeight) X(HasPixels) X(GetImageType) X(ConvertToType)
+#define KX_FREEIMAGE_FUNCTIONS(X)                                                            \
+  X(Initialise)                                                                              \
+  X(SetOutputMessage)                                                                        \
+  X(GetFIFFromFilename)                                                                      \
+  X(Unload)                                                                                  \
+  X(OpenMemory)                                                                              \
+  X(CloseMemory)                                                                             \
+  X(GetBPP)                                                                                  \
+  X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask) X(GetBlueMask) X(GetScanLine) \
+      X(GetFileTypeFromMemory) X(LoadFromMemory) X(GetWidth) X(GetHeight) X(HasPixels)       \
+          X(GetImageType) X(ConvertToType)
 
 struct FreeImageApi {
 #define KX_FREEIMAGE_POINTER(name) decltype(&::FreeImage_##name) name = nullptr;
@@ -353,20 +354,27 @@ std::unique_ptr<Surface> decodePlainBmp(const uint8_t* d, size_t size) {
   return surface;
 }
 
-std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size,
-                                                const std::string& name) {
-  if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
+namespace {
+
+// The kind of an image that may be decoded: one of the decoded types whose header claims a size
+// within the limits. Absurd sizes are refused from the header bytes before the image library
+// sees the file: its own header-only load decodes a whole progressive JPEG to learn its size.
+ImageKind admittedKind(const uint8_t* data, size_t size, const std::string& name) {
+  if (!data || size == 0 || size > 0x7FFFFFFF) return ImageKind::Unknown;
   const ImageKind kind = recogniseImage(data, size, name);
-  const FREE_IMAGE_FORMAT fif = fifOf(kind);
-  if (fif == FIF_UNKNOWN) return nullptr;
+  if (fifOf(kind) == FIF_UNKNOWN) return ImageKind::Unknown;
   int64_t claimedW = 0, claimedH = 0;
   if (!readImageSize(data, size, kind, claimedW, claimedH) || !withinLimits(claimedW, claimedH))
-    return nullptr;
-  if (!initFreeImage()) return nullptr;
+    return ImageKind::Unknown;
+  return kind;
+}
 
+// Decodes an admitted image through FreeImage.
+std::unique_ptr<Surface> decodeThroughLibrary(const uint8_t* data, size_t size, ImageKind kind) {
+  if (!initFreeImage()) return nullptr;
   Memory m(data, size);
   if (!m.mem) return nullptr;
-  Bitmap bmp(gFreeImage.LoadFromMemory(fif, m.mem, 0));
+  Bitmap bmp(gFreeImage.LoadFromMemory(fifOf(kind), m.mem, 0));
   if (!bmp.dib || !gFreeImage.HasPixels(bmp.dib)) return nullptr;
   if (gFreeImage.GetImageType(bmp.dib) != FIT_BITMAP) {
     // 16-bit-per-channel and grey images: brought to standard 8-bit channels first.
@@ -382,41 +390,26 @@ std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size
   return surface;
 }
 
-std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
-  if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
-  const ImageKind kind = recogniseImage(data, size, name);
-  if (fifOf(kind) == FIF_UNKNOWN) return nullptr;
+}  // namespace
 
-  // Refuse absurd sizes from the header bytes before the image library sees the file: its own
-  // header-only load decodes a whole progressive JPEG to learn its size.
-  int64_t claimedW = 0, claimedH = 0;
-  if (!readImageSize(data, size, kind, claimedW, claimedH) || !withinLimits(claimedW, claimedH))
-    return nullptr;
+std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size,
+                                                const std::string& name) {
+  const ImageKind kind = admittedKind(data, size, name);
+  return kind == ImageKind::Unknown ? nullptr : decodeThroughLibrary(data, size, kind);
+}
+
+std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
+  const ImageKind kind = admittedKind(data, size, name);
+  if (kind == ImageKind::Unknown) return nullptr;
   // A plain BMP is read here, without loading the image library.
   if (kind == ImageKind::Bmp)
     if (auto plain = decodePlainBmp(data, size)) return plain;
-  return decodeImageWithLibrary(data, size, name);
+  return decodeThroughLibrary(data, size, kind);
 }
 
 std::unique_ptr<Surface> decodeImageFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return nullptr;
-  // Read at the size the file has now in one piece, then whatever follows (a file that grew,
-  // or one whose size is not known beforehand) a chunk at a time.
   std::vector<uint8_t> bytes;
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      st.st_size <= 0x7FFFFFFF) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  }
-  uint8_t chunk[65536];
-  size_t n;
-  while (bytes.size() <= 0x7FFFFFFF && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);  // beyond 2 GiB no image is decoded
-  const bool failed = std::ferror(f) != 0;        // a directory, or a read error
-  std::fclose(f);
-  if (failed) return nullptr;
+  if (!readWholeFile(path, bytes, 0x7FFFFFFF)) return nullptr;  // beyond 2 GiB nothing decodes
   return decodeImage(bytes.data(), bytes.size(), path);
 }
 

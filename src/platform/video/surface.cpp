@@ -209,8 +209,8 @@ std::unique_ptr<Surface> Surface::create(int w, int h, const PixelFormatDesc& fo
   // Keep pitch arithmetic inside int and refuse sizes no display could use.
   if (pitch > (1 << 30) || bytes > (int64_t{1} << 32)) return nullptr;
   const size_t alloc = (static_cast<size_t>(bytes) + 31) & ~size_t{31};
-  // Large pixel blocks come straight from the kernel, zeroed and untouched until drawn on: a
-  // canvas that is never drawn costs no page faults (a program's display is two of them).
+  // Large pixel blocks come straight from the kernel, zeroed and populated in one call: far
+  // cheaper than a page fault for each page as it is first written (a display is two of them).
   if (alloc >= kMappedFrom) {
     void* p = mmap(nullptr, alloc, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
