@@ -20,17 +20,29 @@ namespace {
 void quietMessages(FREE_IMAGE_FORMAT, const char*) {}
 
 // The library's functions that the decoder calls, found by name when it is loaded.
-#define KX_FREEIMAGE_FUNCTIONS(X)                                                            \
-  X(Initialise)                                                                              \
-  X(SetOutputMessage)                                                                        \
-  X(GetFIFFromFilename)                                                                      \
-  X(Unload)                                                                                  \
-  X(OpenMemory)                                                                              \
-  X(CloseMemory)                                                                             \
-  X(GetBPP)                                                                                  \
-  X(GetPalette) X(GetColorsUsed) X(GetRedMask) X(GetGreenMask) X(GetBlueMask) X(GetScanLine) \
-      X(GetFileTypeFromMemory) X(LoadFromMemory) X(GetWidth) X(GetHeight) X(HasPixels)       \
-          X(GetImageType) X(ConvertToType)
+// clang-format off
+#define KX_FREEIMAGE_FUNCTIONS(X)  \
+  X(Initialise)             \
+  X(SetOutputMessage)       \
+  X(GetFIFFromFilename)     \
+  X(Unload)                 \
+  X(OpenMemory)             \
+  X(CloseMemory)            \
+  X(GetBPP)                 \
+  X(GetPalette)             \
+  X(GetColorsUsed)          \
+  X(GetRedMask)             \
+  X(GetGreenMask)           \
+  X(GetBlueMask)            \
+  X(GetScanLine)            \
+  X(GetFileTypeFromMemory)  \
+  X(LoadFromMemory)         \
+  X(GetWidth)               \
+  X(GetHeight)              \
+  X(HasPixels)              \
+  X(GetImageType)           \
+  X(ConvertToType)
+// clang-format on
 
 struct FreeImageApi {
 #define KX_FREEIMAGE_POINTER(name) decltype(&::FreeImage_##name) name = nullptr;
