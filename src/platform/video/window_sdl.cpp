@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "platform/video/compose_cache.h"
 #include "platform/video/sdl_window.h"
 #include "platform/video/window.h"
 
@@ -86,6 +87,7 @@ Event translate(const SDL_Event& s) {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Window> Window::create(const char* title, bool topmost, std::string& error) {
+  useComposeCache();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display (") + SDL_GetError() + ")";
     return nullptr;
