@@ -9,6 +9,7 @@
 #include "graphics/images.h"
 #include "host/host_system.h"
 #include "language/strings.h"
+#include "platform/fonts/font_raster.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
 #include "runtime/run_state.h"
@@ -136,6 +137,9 @@ void cmdGraphics(int32_t width, int32_t height, int32_t depth, int32_t mode) {
     default:
       runtimeError("Illegal Graphics mode");
   }
+  // A program that opens a display of its own nearly always draws text: the font libraries
+  // load beside the window's work instead of at the first font.
+  platform::prepareFonts();
   freeAllImages();
   freeConsoleLine();
   closeGraphics();

@@ -67,7 +67,9 @@ void Font::drawText(Canvas& target, int32_t x, int32_t y, std::string_view text)
   line.fill({0, 0, static_cast<int32_t>(lineWidth), height}, line.colour());
   int32_t sx = 0;
   for (size_t i = firstChar; i < endChar; ++i) {
-    const Cell& c = cell(codeOf(static_cast<uint8_t>(text[i])));
+    const int code = codeOf(static_cast<uint8_t>(text[i]));
+    drawCell(code);
+    const Cell& c = cell(code);
     line.blit(sx, 0, *glyphs_.atlas, c.x, c.y, c.width, height, false);
     sx += c.width;
   }
@@ -97,15 +99,14 @@ bool Font::rasterise() const {
   g.end = m.lastChar + 1;
   g.defaultCode = std::clamp(m.defaultChar, m.firstChar, m.lastChar);
   g.cells.assign(static_cast<size_t>(g.end - g.first), Cell{});
-  // Rasterise every cell, then lay the cells out in rows no wider than the front canvas (a
-  // cell wider than that has a row of its own).
-  std::vector<platform::RasterFont::Cell> drawn;
-  drawn.reserve(g.cells.size());
+  g.drawn.assign(g.cells.size(), false);
+  // Measure every cell and lay the cells out in rows no wider than the front canvas (a cell
+  // wider than that has a row of its own); the glyphs are drawn as text first needs them.
   const int rowWidth = device_.frontWidth();
   int32_t x = 0, y = 0, atlasWidth = 0;
   for (int code = g.first; code < g.end; ++code) {
-    drawn.push_back(raster->drawChar(platform::windows1252ToUnicode(static_cast<uint8_t>(code))));
-    const int32_t w = drawn.back().width;
+    const int32_t w =
+        std::max(raster->charWidth(platform::windows1252ToUnicode(static_cast<uint8_t>(code))), 0);
     if (x != 0 && int64_t{x} + w > rowWidth) x = 0, y += g.height;
     g.cells[static_cast<size_t>(code - g.first)] = {x, y, w};
     x += w;
@@ -118,18 +119,32 @@ bool Font::rasterise() const {
     return false;
   }
   // White glyphs on the atlas's black.
-  platform::Surface& atlas = g.atlas->surface();
-  const uint32_t white = g.atlas->format().toNative(0xFFFFFF);
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    const Cell& c = g.cells[i];
-    const std::vector<uint8_t>& bits = drawn[i].bits;
-    for (int gy = 0; gy < g.height; ++gy)
-      for (int gx = 0; gx < c.width; ++gx)
-        if (bits[static_cast<size_t>(gy) * c.width + gx]) atlas.set(c.x + gx, c.y + gy, white);
-  }
   g.atlas->setMaskColour(0xFFFFFF);
   glyphs_ = std::move(g);
+  raster_ = std::move(raster);
+  cellsLeft_ = glyphs_.cells.size();
   return true;
+}
+
+void Font::drawCell(int code) const {
+  const Glyphs& g = glyphs();
+  if (!raster_ || code < g.first || code >= g.end) return;
+  const size_t i = static_cast<size_t>(code - g.first);
+  if (glyphs_.drawn[i]) return;
+  glyphs_.drawn[i] = true;
+  const Cell& c = g.cells[i];
+  const platform::RasterFont::Cell drawn =
+      raster_->drawChar(platform::windows1252ToUnicode(static_cast<uint8_t>(code)));
+  platform::Surface& atlas = g.atlas->surface();
+  const uint32_t white = g.atlas->format().toNative(0xFFFFFF);
+  const int width = std::min(c.width, drawn.width);
+  for (int gy = 0; gy < g.height; ++gy)
+    for (int gx = 0; gx < width; ++gx)
+      if (drawn.bits[static_cast<size_t>(gy) * drawn.width + gx])
+        atlas.set(c.x + gx, c.y + gy, white);
+  g.atlas->touched({c.x, c.y, c.x + c.width, c.y + g.height});
+  // Every glyph drawn: the face is no longer needed.
+  if (--cellsLeft_ == 0) raster_.reset();
 }
 
 Font* GraphicsDevice::makeDefaultFont() {

@@ -1,16 +1,21 @@
-// Fonts: a face rasterised once into a glyph atlas canvas of white glyphs on black, and text
-// drawn by colouring the needed cells in a scratch canvas and copying that line masked onto the
-// target, so text clips and moves with the target's viewport and origin. A loaded font is
-// rasterised at load; the device's default font at its first use, so a program that shows no
-// text never opens a face.
+// Fonts: a face measured once and laid out as a glyph atlas canvas of white glyphs on black, and
+// text drawn by colouring the needed cells in a scratch canvas and copying that line masked onto
+// the target, so text clips and moves with the target's viewport and origin. A loaded font is
+// measured at load, the device's default font at its first use, so a program that shows no
+// text never opens a face; each glyph is drawn into its cell the first time text needs it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kx {
+
+namespace platform {
+class RasterFont;
+}
 
 class Canvas;
 class GraphicsDevice;
@@ -52,7 +57,10 @@ class Font {
   // Sum of the cell widths of the text's bytes (0 for an empty text).
   int64_t stringWidth(std::string_view text) const;
 
+  // The atlas: each cell holds its glyph once drawCell (or text using it) has drawn it.
   Canvas* atlas() const { return glyphs().atlas; }
+  // Draws the code's glyph into its cell unless it is there already.
+  void drawCell(int code) const;
   Canvas* scratch() const { return glyphs().scratch; }
 
   // Draws text at (x, y) on target in the target's colour, through its origin and viewport:
@@ -72,6 +80,7 @@ class Font {
     int end = 1;
     int defaultCode = 0;
     std::vector<Cell> cells{Cell{}};
+    std::vector<bool> drawn{false};  // for each cell, whether its glyph is in the atlas
     Canvas* atlas = nullptr;
     Canvas* scratch = nullptr;
   };
@@ -81,7 +90,8 @@ class Font {
     if (!rasterised_) rasterise();
     return glyphs_;
   }
-  // Opens the face and draws the atlas; false (the font left empty) when that fails.
+  // Opens the face, measures every cell and lays out the atlas; false (the font left empty)
+  // when that fails.
   bool rasterise() const;
 
   GraphicsDevice& device_;
@@ -89,6 +99,9 @@ class Font {
   // Made on first use: a const reader of the font may be the one that makes them.
   mutable Glyphs glyphs_;
   mutable bool rasterised_ = false;
+  // The open face, kept while cells remain to be drawn.
+  mutable std::unique_ptr<platform::RasterFont> raster_;
+  mutable size_t cellsLeft_ = 0;
 };
 
 }  // namespace kx

@@ -350,6 +350,58 @@ TEST_F(Text, TheAtlasWrapsAtTheFrontCanvasWidth) {
   }
 }
 
+// A font is measured at load and each glyph drawn into its cell when text first uses it: the
+// atlas holds exactly the glyphs used so far, and text shows the rasteriser's own cells.
+TEST_F(Text, GlyphsReachTheAtlasWhenTextFirstUsesThem) {
+  graphics(320, 100, 0, 2);
+  const int32_t handle = loadFont("arial", 24);
+  ASSERT_NE(handle, 0);
+  Font* f = font(handle);
+  Canvas& atlas = *f->atlas();
+  auto cellInk = [&](int code) {
+    const Font::Cell& c = f->cell(code);
+    int n = 0;
+    for (int y = c.y; y < c.y + f->height(); ++y)
+      for (int x = c.x; x < c.x + c.width; ++x) n += pixel(atlas, x, y) == 0xFFFFFF;
+    return n;
+  };
+  EXPECT_EQ(inkOf(atlas, 0).count, 0);
+
+  setFont(handle);
+  color(255, 255, 255);
+  text(10, 20, "Hi");
+  EXPECT_GT(cellInk('H'), 0);
+  EXPECT_GT(cellInk('i'), 0);
+  EXPECT_EQ(cellInk('W'), 0);
+  EXPECT_EQ(inkOf(atlas, 0).count, cellInk('H') + cellInk('i'));
+
+  // On the canvas: the rasteriser's cells side by side from (10, 20).
+  platform::FontRequest req;
+  req.face = "arial";
+  req.height = 24;
+  std::string error;
+  auto raster = platform::RasterFont::open(req, error);
+  ASSERT_TRUE(raster) << error;
+  std::vector<uint32_t> expected(static_cast<size_t>(front().width()) * front().height(), 0);
+  int x0 = 10;
+  for (char32_t ch : {U'H', U'i'}) {
+    const auto cell = raster->drawChar(ch);
+    for (int y = 0; y < f->height(); ++y)
+      for (int x = 0; x < cell.width; ++x)
+        if (cell.bits[static_cast<size_t>(y) * cell.width + x])
+          expected[static_cast<size_t>(20 + y) * front().width() + x0 + x] = 0xFFFFFF;
+    x0 += cell.width;
+  }
+  EXPECT_EQ(rows(front(), 0, front().height()), expected);
+
+  // The same text again draws the same pixels; the atlas gains nothing.
+  const int atlasInk = inkOf(atlas, 0).count;
+  cls();
+  text(10, 20, "Hi");
+  EXPECT_EQ(rows(front(), 0, front().height()), expected);
+  EXPECT_EQ(inkOf(atlas, 0).count, atlasInk);
+}
+
 TEST_F(Text, BadFontsGiveZeroAndBadHeightsASaneSize) {
   const fs::path dir = fs::temp_directory_path() / ("kx_text_" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/fonts/font_raster.h"
 
@@ -145,6 +146,29 @@ TEST(FontWidths, AdvancesScaledFromTheFontsMetrics) {
   auto mono = openFont("courier", 12);
   for (char32_t ch : {U'i', U'W', U' ', U'\u20AC', U'\u00E9'})
     EXPECT_EQ(mono->charWidth(ch), scaledAdvance(1229, 11)) << static_cast<int>(ch);
+}
+
+// Widths are taken from the advance table, cells from the loaded glyph: the two agree for every
+// character of every range, a character the face lacks included, in every style and size.
+TEST(FontGlyphs, MeasuredWidthsAreTheDrawnCellWidths) {
+  struct Case {
+    const char* face;
+    int height;
+    bool bold, italic;
+  } cases[] = {{"arial", 12, false, false},
+               {"arial", 24, true, false},
+               {"courier", -21, false, true},
+               {"times new roman", 17, true, true},
+               {"arial", 7, false, false}};
+  for (const Case& c : cases) {
+    auto font = openFont(c.face, c.height, c.bold, c.italic);
+    ASSERT_TRUE(font);
+    std::vector<char32_t> chars{U'\u4E00', U'\u20AC'};
+    for (char32_t ch = 0x1E; ch <= 0xFF; ++ch) chars.push_back(ch);
+    for (char32_t ch : chars)
+      EXPECT_EQ(font->drawChar(ch).width, font->charWidth(ch))
+          << c.face << " " << c.height << " U+" << std::hex << static_cast<int>(ch);
+  }
 }
 
 TEST(FontGlyphs, CellsMatchWidthsAndCarryInk) {

@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "platform/system/shared_library.h"
@@ -35,6 +38,7 @@ namespace {
   X(FT_Select_Size)              \
   X(FT_Get_Char_Index)           \
   X(FT_Load_Glyph)               \
+  X(FT_Get_Advance)              \
   X(FT_Render_Glyph)             \
   X(FT_Outline_Transform)        \
   X(FT_Get_Sfnt_Table)
@@ -117,6 +121,41 @@ FT_Library library() {
   }();
   return lib;
 }
+
+// fontconfig with its configuration loaded, once, and given back when the process exits; false
+// when it cannot be had.
+bool fontconfigReady() {
+  static const bool ready = [] {
+    if (!loadFontconfig() || gFc.FcInit() != FcTrue) return false;
+    std::atexit(gFc.FcFini);
+    return true;
+  }();
+  return ready;
+}
+
+// The loading that prepareFonts starts, joined when the process exits.
+class Preparation {
+ public:
+  ~Preparation() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void start() {
+    std::call_once(once_, [this] {
+      try {
+        thread_ = std::thread([] {
+          library();
+          fontconfigReady();
+        });
+      } catch (const std::system_error&) {
+        // No thread to spare: the first font loads them itself.
+      }
+    });
+  }
+
+ private:
+  std::once_flag once_;
+  std::thread thread_;
+};
 
 std::mutex& fontMutex() {
   static std::mutex m;
@@ -220,13 +259,7 @@ bool matchFamily(const std::string& family, bool bold, bool italic, FaceRef& ref
     ref = it->second;
     return true;
   }
-  // fontconfig's configuration is loaded once and given back when the process exits.
-  static const bool ready = [] {
-    if (!loadFontconfig() || gFc.FcInit() != FcTrue) return false;
-    std::atexit(gFc.FcFini);
-    return true;
-  }();
-  if (!ready) return false;
+  if (!fontconfigReady()) return false;
   FcPattern* pattern = gFc.FcPatternCreate();
   if (!pattern) return false;
   gFc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -295,6 +328,11 @@ constexpr FT_Int32 kCrispFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO;
 constexpr FT_Int32 kProportionalFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 }  // namespace
+
+void prepareFonts() {
+  static Preparation preparation;
+  preparation.start();
+}
 
 struct RasterFont::Face {
   FT_Face face = nullptr;
@@ -407,11 +445,15 @@ std::unique_ptr<RasterFont> RasterFont::open(const FontRequest& req, std::string
   return font;
 }
 
-bool RasterFont::loadGlyph(char32_t ch, int flags) {
-  FT_Face face = face_->face;
+unsigned RasterFont::glyphIndex(char32_t ch) const {
   FT_ULong code = ch;
   if (face_->symbol && ch < 0x100) code = 0xF000 | ch;
-  const FT_UInt glyph = gFt.FT_Get_Char_Index(face, code);
+  return gFt.FT_Get_Char_Index(face_->face, code);
+}
+
+bool RasterFont::loadGlyph(char32_t ch, int flags) {
+  FT_Face face = face_->face;
+  const FT_UInt glyph = glyphIndex(ch);
   if (gFt.FT_Load_Glyph(face, glyph, flags) != 0 &&
       (glyph == 0 || gFt.FT_Load_Glyph(face, 0, flags) != 0))
     return false;
@@ -429,6 +471,12 @@ int RasterFont::loadedWidth() const {
 
 int RasterFont::charWidth(char32_t ch) {
   std::lock_guard<std::mutex> guard(fontMutex());
+  // A scalable face's width is its unhinted advance scaled, which the advance table gives
+  // without loading (and hinting) the outline.
+  FT_Fixed advance = 0;
+  if (FT_IS_SCALABLE(face_->face) &&
+      gFt.FT_Get_Advance(face_->face, glyphIndex(ch), FT_LOAD_NO_HINTING, &advance) == 0)
+    return static_cast<int>((advance + 0x8000) >> 16) + boldStrength_;
   if (!loadGlyph(ch, kProportionalFlags)) return boldStrength_;
   return loadedWidth();
 }

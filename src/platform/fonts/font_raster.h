@@ -82,6 +82,7 @@ class RasterFont {
  private:
   struct Face;
   RasterFont() = default;
+  unsigned glyphIndex(char32_t ch) const;
   bool loadGlyph(char32_t ch, int flags);
   int loadedWidth() const;
 
@@ -95,6 +96,11 @@ class RasterFont {
   int underlineTop_ = 0;
   int underlineSize_ = 0;
 };
+
+// Starts loading FreeType and fontconfig's configuration (about 8 ms) on a thread of its own,
+// once for the process, so that the first font opened need not wait for all of it. Whatever
+// needs them first waits for the loading to end; a second call does nothing.
+void prepareFonts();
 
 // Adds a font file so that its faces can be found by family name (nested: a file added twice
 // needs two removals). False when the file cannot be read or holds no face FreeType can open.
