@@ -1,6 +1,8 @@
 // Whole-file reads over POSIX: one read at the size fstat gives, then chunks until the end.
 #include "platform/files/whole_file.h"
 
+#include "platform/system/pages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,10 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t 
   bool ok = true;
   while (true) {
     const size_t have = bytes.size();
+    if (room >= kPopulateFrom) {
+      bytes.reserve(have + room);
+      populatePages(bytes.data() + have, room);
+    }
     bytes.resize(have + room);
     const ssize_t n = readInto(fd, bytes, have);
     bytes.resize(have + static_cast<size_t>(std::max<ssize_t>(n, 0)));

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/system/clock.h"
+#include "platform/system/pages.h"
 #include "platform/video/sdl_window.h"
 
 namespace kx::platform {
@@ -432,6 +433,7 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Surface* s = SDL_GetWindowSurface(impl->window); s && isScreenSurface(*s)) {
       impl->rendererName = "window surface";
+      if (!SDL_MUSTLOCK(s)) populatePages(s->pixels, static_cast<size_t>(s->pitch) * s->h);
       SDL_FillRect(s, nullptr, 0);  // start with a black client area
     } else {
       impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
