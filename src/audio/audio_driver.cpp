@@ -11,14 +11,16 @@ namespace kx {
 
 std::unique_ptr<HostDevice> AudioDriver::open(HostSystem& host, std::string& cause) {
   auto kit = std::make_unique<platform::AudioKit>();
-  std::string why;
-  // A run on a clock of its own mixes in that clock's time, into no device.
-  if (!platform::clock().realTime()) kit->selectOutput(platform::AudioOutput::Driven);
-  if (!kit->initialise(kRate, kVoices, why)) {
-    std::fprintf(stderr, "kestrix: no sound output (%s); sounds play silently\n", why.c_str());
-    kit->selectOutput(platform::AudioOutput::Silent);
-    if (!kit->initialise(kRate, kVoices, cause)) return nullptr;
-  }
+  // A run on a clock of its own mixes in that clock's time, into no device. Otherwise the
+  // system's device opens beside the program, which goes on loading its sounds meanwhile; the
+  // first play waits for it, and without one the silent output plays.
+  auto noOutput = [](const std::string& failure) {
+    std::fprintf(stderr, "kestrix: no sound output (%s); sounds play silently\n", failure.c_str());
+  };
+  kit->selectOutput(platform::clock().realTime() ? platform::AudioOutput::SystemElseSilent
+                                                 : platform::AudioOutput::Driven);
+  kit->setFallbackReport(noOutput);
+  if (!kit->initialise(kRate, kVoices, cause)) return nullptr;
   return std::make_unique<AudioDriver>(host, std::move(kit));
 }
 

@@ -27,8 +27,9 @@ class AudioDriver final : public HostDevice {
   static constexpr int kVoices = 32;
 
   // The device maker: initialises the kit at 44,100 Hz with 32 voices on the system's output,
-  // else (saying so once on standard error) on the silent output. Never fails while the kit
-  // can run at all.
+  // which opens while the program goes on and is waited for at the first play; else (saying so
+  // once on standard error, at that play) on the silent output. Never fails while the kit can
+  // run at all.
   static std::unique_ptr<HostDevice> open(HostSystem& host, std::string& cause);
 
   AudioDriver(HostSystem& host, std::unique_ptr<platform::AudioKit> kit);

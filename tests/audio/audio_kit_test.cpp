@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/sample_decoder.h"
 #include "sound_files.h"
@@ -436,6 +438,58 @@ TEST_F(DiskOutput, SystemOutputWritesTheMix) {
   const Frame mid = frames[span.begin + span.length() / 2];
   EXPECT_NEAR(mid.left, 16000.0 * 128 * 254 / (255 * 255), 3);
   EXPECT_NEAR(mid.right, 16000.0 * 128 / (255 * 255), 3);
+}
+
+// The system's output opened beside the caller: loading goes on meanwhile, the first play
+// settles it, a device that opens is the system's, none gives the silent output with one
+// report, and a kit closed while its output is still opening closes cleanly.
+TEST_F(DiskOutput, SystemElseSilentOpensBesideTheCallerAndSettlesAtTheFirstPlay) {
+  struct Case {
+    const char* driver;
+    AudioOutput settled;
+    int reports;
+  } cases[] = {{"disk", AudioOutput::System, 0}, {"no-such-driver", AudioOutput::Silent, 1}};
+  auto bytes = kxtest::wavBytes(kxtest::constantSound(1000, 5512, 22050));  // 0.25 s
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    AudioKit kit;
+    kit.selectOutput(AudioOutput::SystemElseSilent);
+    std::vector<std::string> reports;
+    kit.setFallbackReport([&](const std::string& cause) { reports.push_back(cause); });
+    std::string cause;
+    ASSERT_TRUE(kit.initialise(44100, 32, cause)) << cause;
+    AudioSample* s = kit.loadSample(bytes.data(), bytes.size(), cause);
+    ASSERT_NE(s, nullptr) << cause;
+    EXPECT_TRUE(reports.empty());  // nothing is said before a play
+    const auto start = std::chrono::steady_clock::now();
+    VoiceHandle v = kit.playSample(s);
+    ASSERT_GE(v, 0);
+    EXPECT_EQ(kit.output(), c.settled);
+    ASSERT_EQ(static_cast<int>(reports.size()), c.reports);
+    if (c.reports) {
+      EXPECT_FALSE(reports[0].empty());
+    }
+    // Either way the play ends, and not before its sound would have.
+    while (kit.isPlaying(v) && secondsSince(start) < 30)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(kit.isPlaying(v));
+    EXPECT_GE(secondsSince(start), 0.25 - 0.02);
+    EXPECT_GE(kit.playSample(s), 0);  // a second play settles nothing again
+    EXPECT_EQ(static_cast<int>(reports.size()), c.reports);
+  }
+  for (const char* driver : {"disk", "no-such-driver"}) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    AudioKit kit;
+    kit.selectOutput(AudioOutput::SystemElseSilent);
+    int reports = 0;
+    kit.setFallbackReport([&](const std::string&) { ++reports; });
+    std::string cause;
+    ASSERT_TRUE(kit.initialise(44100, 32, cause)) << cause;
+    kit.close();
+    EXPECT_FALSE(kit.initialised());
+    EXPECT_EQ(reports, 0) << driver;
+  }
 }
 
 TEST(AudioOutputs, SystemOutputFailsCleanlyWithoutADevice) {

@@ -49,9 +49,10 @@ TEST_F(SoundModule, WithoutADeviceStartsSilentlyAndSaysSoOnce) {
   kxtest::ProcessResult r = run("sound_commands", true, "no-such-driver");
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> got = lines(r.err);
-  ASSERT_FALSE(got.empty());
-  EXPECT_NE(got[0].find("no sound output"), std::string::npos) << got[0];
-  got.erase(got.begin());
+  // Said once, at the first play (loading needs no output): after the load's log line.
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_NE(got[2].find("no sound output"), std::string::npos) << r.err;
+  got.erase(got.begin() + 2);
   EXPECT_EQ(got, kCommandsLog);  // every command behaves as usual
 }
 

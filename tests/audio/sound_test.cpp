@@ -106,6 +106,7 @@ class SoundLib : public kxtest::SoundDirTest {
   }
   int32_t playSound(int32_t sound) { return call<int32_t>("%PlaySound%sound", sound); }
   bool playing(int32_t channel) { return call<int32_t>("%ChannelPlaying%channel", channel) != 0; }
+  void stopChannel(int32_t channel) { call<void>("StopChannel%channel", channel); }
   void waitEnd(int32_t channel) {
     const auto start = Clock::now();
     while (playing(channel) && Clock::now() - start < std::chrono::seconds(30)) sleepMs(2);
@@ -154,6 +155,9 @@ TEST_F(SoundLib, TheOutputOpensWithTheFirstSoundCommand) {
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
   EXPECT_EQ(loadSound(path("missing.wav")), 0);
   EXPECT_NE(host_->device(DeviceKind::Audio), nullptr);
+  // The device opens beside the program; once that has ended, it is the system's.
+  driver().kit().settleOutput();
+  EXPECT_EQ(driver().kit().output(), platform::AudioOutput::System);
   EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
   // Stopped and started again, the library opens it afresh.
   stop();
@@ -368,8 +372,13 @@ TEST_F(SoundLib, WithoutADeviceTheSilentOutputStillEndsPlaysOnTime) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
   start();
-  // The output opens with the first sound command, and says once that it is silent.
+  // The output starts opening with the first sound command; the first play waits for the
+  // open to end and says once that the output is silent.
   int32_t s = loadWav("q.wav", kxtest::constantSound(1000, 5512, 22050));  // 0.25 s
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  stopChannel(playSound(s));
+  stopChannel(playSound(s));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(kxtest::lines(err).size(), 1u) << err;
   EXPECT_NE(err.find("no sound output"), std::string::npos) << err;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "platform/audio/audio_device.h"
@@ -92,6 +93,22 @@ bool AudioKit::initialise(int rate, int voices, std::string& cause) {
       device = openSystemAudio(*mixer, cause);
       if (!device) return false;
       break;
+    case AudioOutput::SystemElseSilent:
+      try {
+        opening_ = std::async(std::launch::async, [m = mixer.get()] {
+          Opened o;
+          o.device = openSystemAudio(*m, o.cause);
+          return o;
+        });
+      } catch (const std::system_error&) {
+        // No thread to spare: the open happens here.
+        std::promise<Opened> now;
+        Opened o;
+        o.device = openSystemAudio(*mixer, o.cause);
+        now.set_value(std::move(o));
+        opening_ = now.get_future();
+      }
+      break;
     case AudioOutput::Silent:
       device = openSilentAudio(*mixer);
       break;
@@ -103,6 +120,19 @@ bool AudioKit::initialise(int rate, int voices, std::string& cause) {
   device_ = std::move(device);
   startStreaming();
   return true;
+}
+
+void AudioKit::settleOutput() {
+  if (!opening_.valid()) return;
+  Opened o = opening_.get();
+  if (o.device) {
+    output_ = AudioOutput::System;
+    device_ = std::move(o.device);
+    return;
+  }
+  output_ = AudioOutput::Silent;
+  device_ = openSilentAudio(*mixer_);
+  if (fallbackReport_) fallbackReport_(o.cause);
 }
 
 void AudioKit::startStreaming() {
@@ -142,7 +172,8 @@ int AudioKit::voiceCount() const {
 
 void AudioKit::close() {
   stopStreaming();
-  device_.reset();  // no render runs after this
+  if (opening_.valid()) opening_.get();  // an output still opening is closed as it opens
+  device_.reset();                       // no render runs after this
   for (AudioStream* s : streams_->live) delete s;
   streams_->live.clear();
   cd_ = nullptr;
@@ -217,6 +248,7 @@ void AudioKit::setSampleLoop(AudioSample* sample, bool loop) {
 
 VoiceHandle AudioKit::playSample(AudioSample* sample) {
   if (!mixer_ || !owns(sample)) return kNoVoice;
+  settleOutput();
   VoiceStart start;
   start.pcm = sample->sound.pcm.data();
   start.channels = sample->sound.channels;
@@ -303,6 +335,7 @@ AudioStream* AudioKit::loadSong(const std::string& path, std::string& cause) {
 
 VoiceHandle AudioKit::playStream(AudioStream* s) {
   if (!mixer_ || !ownsStream(s)) return kNoVoice;
+  settleOutput();
   mixer_->stopOwner(s);  // from here on the mixer leaves the ring alone
   {
     std::lock_guard<std::mutex> hold(s->lock);

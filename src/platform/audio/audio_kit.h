@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,11 @@ namespace kx::platform {
 // Where the mix goes.
 enum class AudioOutput {
   System,  // the system's sound device (the one SDL opens)
+  // The system's sound device opened on a thread of its own, so that the program goes on (with
+  // its loading, say) while the sound server answers; the first play waits for the open to
+  // end. Where no device opens, the silent output takes over. Once settled, output() says
+  // which of the two it is.
+  SystemElseSilent,
   Silent,  // no device: a pacing thread renders the mix in real time and drops it
   Driven,  // no thread: the owner renders the mix with AudioKit::render (virtual time)
 };
@@ -52,6 +59,14 @@ class AudioKit {
   // Starts the mixer at `rate` Hz with `voices` voices (1..4095) on the selected output. False
   // with the cause filled in when the output cannot be opened; the kit stays closed then.
   bool initialise(int rate, int voices, std::string& cause);
+  // SystemElseSilent: called once, on the thread that settles the output, with the cause, when
+  // no device opened and the silent output took over.
+  void setFallbackReport(std::function<void(const std::string& cause)> report) {
+    fallbackReport_ = std::move(report);
+  }
+  // SystemElseSilent: waits for the device's open to end and puts the output in place (plays
+  // do this themselves). Nothing for any other output, or once settled.
+  void settleOutput();
   bool initialised() const { return mixer_ != nullptr; }
   int rate() const { return rate_; }
   int voiceCount() const;
@@ -133,6 +148,13 @@ class AudioKit {
   int rate_ = 0;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<AudioDevice> device_;  // System or Silent output; none when Driven
+  // SystemElseSilent until settled: the open under way, and what it gave.
+  struct Opened {
+    std::unique_ptr<AudioDevice> device;
+    std::string cause;
+  };
+  std::future<Opened> opening_;
+  std::function<void(const std::string&)> fallbackReport_;
   void startStreaming();
   void stopStreaming();
   AudioStream* adoptStream(std::unique_ptr<AudioStream> stream);
