@@ -339,8 +339,9 @@ int comfortableWindowScale(int displayIndex, int width, int height) {
   } else if (SDL_GetDisplayDPI(displayIndex, nullptr, &hdpi, nullptr) == 0 && hdpi > 0) {
     scale = static_cast<int>(std::lround(hdpi / 96.0f));
   }
+  // A larger scale must fit the desktop's usable area (asked of the window system only then).
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) == 0)
+  if (scale > 1 && SDL_GetDisplayUsableBounds(displayIndex, &usable) == 0)
     while (scale > 1 && (width * scale > usable.w || height * scale > usable.h)) --scale;
   return std::max(scale, 1);
 }
@@ -433,8 +434,9 @@ std::unique_ptr<Display> Display::open(Window& window, Presentation how, int wid
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Surface* s = SDL_GetWindowSurface(impl->window); s && isScreenSurface(*s)) {
       impl->rendererName = "window surface";
+      // New memory of the window system's: brought in at once. The first present draws every
+      // pixel of it, bars included.
       if (!SDL_MUSTLOCK(s)) populatePages(s->pixels, static_cast<size_t>(s->pitch) * s->h);
-      SDL_FillRect(s, nullptr, 0);  // start with a black client area
     } else {
       impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
       if (!impl->renderer)
