@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 packages=(
   build-essential cmake pkg-config git clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libfreeimage-dev libenet-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+  libsdl2-dev libx11-dev libfreeimage-dev libenet-dev libfreetype-dev libfontconfig-dev
+  fonts-liberation2
   zlib1g-dev
   xvfb xauth x11-apps imagemagick libgl1-mesa-dri
   libxkbcommon-dev libxkbcommon-x11-dev xdotool

@@ -9,6 +9,9 @@ namespace kx::platform {
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
+  // Whether a window manager places full-screen windows, asked at the first full-screen switch.
+  bool windowManagerKnown = false;
+  bool windowManager = false;
 };
 
 inline SDL_Window* sdlWindow(Window& w) {

@@ -6,6 +6,7 @@
 #include "platform/video/compose_cache.h"
 #include "platform/video/sdl_window.h"
 #include "platform/video/window.h"
+#include "platform/video/window_manager.h"
 
 namespace kx::platform {
 namespace {
@@ -161,10 +162,16 @@ bool Window::resizable() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_RESIZABLE) != 0;
 }
 bool Window::setFullScreen(bool on, int displayIndex) {
-  if (on) {
+  if (on && !impl_->windowManagerKnown) {
+    impl_->windowManager = windowManagerPlacesFullScreen(impl_->window);
+    impl_->windowManagerKnown = true;
+  }
+  if (on && !impl_->windowManager) {
     SDL_Rect bounds;
-    // Cover the display first: without a window manager the full-screen request alone does
-    // not move or resize the window.
+    // Without a window manager the full-screen request alone does not move or resize the
+    // window: it is made to cover the display first. (Where one runs this is left to it: a
+    // window already covering the display would not change, and SDL would wait out its time
+    // for the change.)
     if (SDL_GetDisplayBounds(displayIndex, &bounds) == 0) {
       SDL_SetWindowPosition(impl_->window, bounds.x, bounds.y);
       SDL_SetWindowSize(impl_->window, bounds.w, bounds.h);
