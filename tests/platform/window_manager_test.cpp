@@ -3,13 +3,15 @@
 // window names itself too; a property left naming a window that is gone is no manager and no
 // crash.
 #include <SDL.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/video/window_manager.h"
+
+// Xlib last: its macros (None, Bool, Status) would clash with the test framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace kx::platform {
 namespace {
