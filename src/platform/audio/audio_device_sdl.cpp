@@ -12,6 +12,7 @@
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/mixer.h"
+#include "platform/system/sdl_subsystems.h"
 
 namespace kx::platform {
 
@@ -22,7 +23,7 @@ class SdlAudioDevice final : public AudioDevice {
   explicit SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
   ~SdlAudioDevice() override {
     SDL_CloseAudioDevice(id_);  // waits for a callback in progress
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    stopSdlSubsystems(SDL_INIT_AUDIO);
   }
 
   static void callback(void* user, Uint8* stream, int len) {
@@ -118,7 +119,7 @@ class SilentAudioDevice final : public AudioDevice {
 }  // namespace
 
 std::unique_ptr<AudioDevice> openSystemAudio(Mixer& mixer, std::string& cause) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (startSdlSubsystems(SDL_INIT_AUDIO) != 0) {
     cause = SDL_GetError();
     return nullptr;
   }
@@ -137,7 +138,7 @@ std::unique_ptr<AudioDevice> openSystemAudio(Mixer& mixer, std::string& cause) {
     // down waits for SDL's device-watching thread (about 100 ms with ALSA), which would stall
     // the program at its first sound command; SDL_Quit takes it down when the process ends.
     static bool held = false;
-    if (held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (held) stopSdlSubsystems(SDL_INIT_AUDIO);
     held = true;
     return nullptr;
   }

@@ -13,6 +13,7 @@
 
 #include "platform/input/input_platform.h"
 #include "platform/system/outside_world.h"
+#include "platform/system/sdl_subsystems.h"
 
 namespace kx::platform::input {
 namespace {
@@ -133,7 +134,7 @@ Joysticks::Joysticks() {
   std::unique_lock lock(sc.mutex);
   // Scripted input reaches the program whether or not its window has the focus.
   if (sc.count > 0) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  started_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+  started_ = startSdlSubsystems(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
   if (started_) {
     std::string file;
     if (const char* named = std::getenv("SDL_GAMECONTROLLERCONFIG_FILE")) file = named;
@@ -182,7 +183,7 @@ Joysticks::~Joysticks() {
       if (index >= 0) SDL_JoystickDetachVirtual(index);
     }
   }
-  if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+  if (started_) stopSdlSubsystems(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 void Joysticks::scan() {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "platform/system/sdl_subsystems.h"
 #include "platform/video/compose_cache.h"
 #include "platform/video/sdl_window.h"
 #include "platform/video/window.h"
@@ -89,7 +90,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<Window> Window::create(const char* title, bool topmost, std::string& error) {
   useComposeCache();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (startSdlSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display (") + SDL_GetError() + ")";
     return nullptr;
   }
@@ -98,7 +99,7 @@ std::unique_ptr<Window> Window::create(const char* title, bool topmost, std::str
   SDL_Window* w = SDL_CreateWindow(title, 0, 0, 1, 1, flags);
   if (!w) {
     error = std::string("cannot create the window (") + SDL_GetError() + ")";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    stopSdlSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -110,7 +111,7 @@ std::unique_ptr<Window> Window::create(const char* title, bool topmost, std::str
 Window::~Window() {
   gEventsReady = false;
   SDL_DestroyWindow(impl_->window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  stopSdlSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void Window::show() {
