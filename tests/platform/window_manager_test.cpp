@@ -33,7 +33,7 @@ class WindowManagerCheck : public ::testing::Test {
       XCloseDisplay(x_);
     }
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();  // all of SDL, its session-bus connection included
   }
   void name(Window on, Window named) {
     XChangeProperty(x_, on, check_, XA_WINDOW, 32, PropModeReplace,

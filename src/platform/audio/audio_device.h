@@ -3,6 +3,7 @@
 // plays still end when their sound would have ended.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,14 @@ class AudioDevice {
 // Opens the system's sound device at the mixer's rate, 16-bit stereo; null with the cause filled
 // in when none opens.
 std::unique_ptr<AudioDevice> openSystemAudio(Mixer& mixer, std::string& cause);
+
+// The same open on a thread of its own, which leaves nothing of SDL's behind when it ends; the
+// future gives the device, or none and the cause. Where no thread can be had it opens here.
+struct OpenedAudio {
+  std::unique_ptr<AudioDevice> device;
+  std::string cause;
+};
+std::future<OpenedAudio> openSystemAudioInBackground(Mixer& mixer);
 std::unique_ptr<AudioDevice> openSilentAudio(Mixer& mixer);
 
 }  // namespace kx::platform

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -145,6 +147,25 @@ std::unique_ptr<AudioDevice> openSystemAudio(Mixer& mixer, std::string& cause) {
   auto device = std::make_unique<SdlAudioDevice>(id);
   SDL_PauseAudioDevice(id, 0);
   return device;
+}
+
+std::future<OpenedAudio> openSystemAudioInBackground(Mixer& mixer) {
+  auto open = [&mixer] {
+    OpenedAudio o;
+    o.device = openSystemAudio(mixer, o.cause);
+    return o;
+  };
+  try {
+    return std::async(std::launch::async, [open] {
+      OpenedAudio o = open();
+      SDL_TLSCleanup();  // SDL's per-thread state (its error text) goes with the thread
+      return o;
+    });
+  } catch (const std::system_error&) {
+    std::promise<OpenedAudio> now;
+    now.set_value(open());
+    return now.get_future();
+  }
 }
 
 std::unique_ptr<AudioDevice> openSilentAudio(Mixer& mixer) {

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <system_error>
 #include <thread>
 
 #include "platform/audio/audio_device.h"
@@ -94,20 +93,7 @@ bool AudioKit::initialise(int rate, int voices, std::string& cause) {
       if (!device) return false;
       break;
     case AudioOutput::SystemElseSilent:
-      try {
-        opening_ = std::async(std::launch::async, [m = mixer.get()] {
-          Opened o;
-          o.device = openSystemAudio(*m, o.cause);
-          return o;
-        });
-      } catch (const std::system_error&) {
-        // No thread to spare: the open happens here.
-        std::promise<Opened> now;
-        Opened o;
-        o.device = openSystemAudio(*mixer, o.cause);
-        now.set_value(std::move(o));
-        opening_ = now.get_future();
-      }
+      opening_ = openSystemAudioInBackground(*mixer);
       break;
     case AudioOutput::Silent:
       device = openSilentAudio(*mixer);
@@ -124,7 +110,7 @@ bool AudioKit::initialise(int rate, int voices, std::string& cause) {
 
 void AudioKit::settleOutput() {
   if (!opening_.valid()) return;
-  Opened o = opening_.get();
+  OpenedAudio o = opening_.get();
   if (o.device) {
     output_ = AudioOutput::System;
     device_ = std::move(o.device);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/audio_device.h"
+
 namespace kx::platform {
 
 // Where the mix goes.
@@ -43,7 +45,6 @@ inline constexpr int kVoiceIndexBits = 12;
 class AudioSample;  // a decoded sample and its defaults, owned by the kit
 class AudioStream;  // sound decoded while it plays (a sound file or a song), owned by the kit
 class Mixer;
-class AudioDevice;
 
 class AudioKit {
  public:
@@ -148,12 +149,8 @@ class AudioKit {
   int rate_ = 0;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<AudioDevice> device_;  // System or Silent output; none when Driven
-  // SystemElseSilent until settled: the open under way, and what it gave.
-  struct Opened {
-    std::unique_ptr<AudioDevice> device;
-    std::string cause;
-  };
-  std::future<Opened> opening_;
+  // SystemElseSilent until settled: the open under way.
+  std::future<OpenedAudio> opening_;
   std::function<void(const std::string&)> fallbackReport_;
   void startStreaming();
   void stopStreaming();
