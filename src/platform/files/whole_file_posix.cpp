@@ -1,14 +1,14 @@
 // Whole-file reads over POSIX: one read at the size fstat gives, then chunks until the end.
 #include "platform/files/whole_file.h"
 
-#include "platform/system/pages.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/system/pages.h"
 
 namespace kx::platform {
 namespace {

@@ -7,8 +7,8 @@
 
 namespace kx::platform {
 
+// SDL_InitSubSystem and SDL_QuitSubSystem under the lock; shutdown() takes it for SDL_Quit.
 int startSdlSubsystems(Uint32 flags);  // SDL_InitSubSystem's result
 void stopSdlSubsystems(Uint32 flags);
-void stopSdl();  // everything, at the end of the process
 
 }  // namespace kx::platform

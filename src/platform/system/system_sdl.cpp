@@ -27,13 +27,9 @@ void stopSdlSubsystems(Uint32 flags) {
   SDL_QuitSubSystem(flags);
 }
 
-void stopSdl() {
+void shutdown() {
   std::lock_guard<std::mutex> hold(subsystemLock());
   SDL_Quit();
-}
-
-void shutdown() {
-  stopSdl();
 }
 
 }  // namespace kx::platform

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "platform/video/window.h"
 
 namespace kx::platform {
@@ -10,8 +12,7 @@ namespace kx::platform {
 struct Window::Impl {
   SDL_Window* window = nullptr;
   // Whether a window manager places full-screen windows, asked at the first full-screen switch.
-  bool windowManagerKnown = false;
-  bool windowManager = false;
+  std::optional<bool> windowManager;
 };
 
 inline SDL_Window* sdlWindow(Window& w) {

@@ -163,11 +163,9 @@ bool Window::resizable() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_RESIZABLE) != 0;
 }
 bool Window::setFullScreen(bool on, int displayIndex) {
-  if (on && !impl_->windowManagerKnown) {
+  if (on && !impl_->windowManager)
     impl_->windowManager = windowManagerPlacesFullScreen(impl_->window);
-    impl_->windowManagerKnown = true;
-  }
-  if (on && !impl_->windowManager) {
+  if (on && !*impl_->windowManager) {
     SDL_Rect bounds;
     // Without a window manager the full-screen request alone does not move or resize the
     // window: it is made to cover the display first. (Where one runs this is left to it: a
