@@ -109,8 +109,8 @@ enum class CallKind : uint8_t { Unresolved, Function, Command, Array, Builtin };
 struct CallExpr : Expr {
   Name name;
   std::vector<ExprPtr> args;
-  bool parens = false;     // arguments written inside parentheses
-  SourceLoc openParen;     // where '(' stands, when parens
+  bool parens = false;  // arguments written inside parentheses
+  SourceLoc openParen;  // where '(' stands, when parens
   CallKind callKind = CallKind::Unresolved;
   Symbol* symbol = nullptr;  // the function, command, array or built-in
   CallExpr() : Expr(ExprKind::Call) {}
@@ -135,11 +135,23 @@ struct UnaryExpr : Expr {
 
 enum class BinaryOp : uint8_t {
   Pow,
-  Mul, Div, Mod,
-  Shl, Shr, Sar,
-  Add, Sub,
-  Eq, Ne, Lt, Gt, Le, Ge,
-  And, Or, Xor,
+  Mul,
+  Div,
+  Mod,
+  Shl,
+  Shr,
+  Sar,
+  Add,
+  Sub,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  And,
+  Or,
+  Xor,
 };
 
 struct BinaryExpr : Expr {
@@ -172,9 +184,33 @@ struct NeighbourExpr : Expr {
 // Statements
 
 enum class StmtKind : uint8_t {
-  Assign, Call, If, While, Repeat, For, ForEach, Exit, Select, Goto, Gosub, Return, End,
-  Data, Read, Restore, Label, Local, Global, Const, Dim, Delete, DeleteEach, Insert,
-  Include, Type, Function,
+  Assign,
+  Call,
+  If,
+  While,
+  Repeat,
+  For,
+  ForEach,
+  Exit,
+  Select,
+  Goto,
+  Gosub,
+  Return,
+  End,
+  Data,
+  Read,
+  Restore,
+  Label,
+  Local,
+  Global,
+  Const,
+  Dim,
+  Delete,
+  DeleteEach,
+  Insert,
+  Include,
+  Type,
+  Function,
 };
 
 struct Stmt {
@@ -351,9 +387,9 @@ struct InsertStmt : Stmt {
 // Include "file": the included file's statements, parsed in its place. A file included a second
 // time has `again` set and an empty body.
 struct IncludeStmt : Stmt {
-  std::string path;        // as written
-  SourceRange pathRange;   // the string literal
-  FileId file = 0;         // valid when loaded
+  std::string path;       // as written
+  SourceRange pathRange;  // the string literal
+  FileId file = 0;        // valid when loaded
   bool loaded = false;
   bool again = false;
   Block body;

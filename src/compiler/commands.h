@@ -26,7 +26,7 @@ struct CommandInfo {
   std::string linkName;    // _floadfont
   ValueType result = ValueType::Void;
   std::vector<CommandParam> params;
-  size_t requiredCount() const;  // parameters without a default
+  size_t requiredCount() const;   // parameters without a default
   std::string signature() const;  // "(x, y, text$, centre_x=0, centre_y=0)"
 };
 

@@ -27,9 +27,9 @@ struct SourceRange {
 };
 
 struct SourceFile {
-  std::string path;         // as the program names it (relative paths resolved to the includer)
-  std::string text;         // the bytes as read; CR LF is left as it is and handled by the lexer
-  std::vector<uint32_t> lineStarts;  // byte offset of each line's first byte
+  std::string path;  // as the program names it (relative paths resolved to the includer)
+  std::string text;  // the bytes as read; CR LF is left as it is and handled by the lexer
+  std::vector<uint32_t> lineStarts;            // byte offset of each line's first byte
   std::string_view line(uint32_t line) const;  // the text of a 1-based line, without its end
 };
 

@@ -35,23 +35,23 @@ using ConstValue = std::variant<int32_t, float, std::string>;
 
 struct Symbol {
   SymbolKind kind;
-  Name name;                // the declaring (or first) occurrence
-  Type type;                // variables, params, consts, fields: their type; functions: result;
-                            // arrays: the element type
-  bool implicit = false;    // a local made by its first use
+  Name name;                  // the declaring (or first) occurrence
+  Type type;                  // variables, params, consts, fields: their type; functions: result;
+                              // arrays: the element type
+  bool implicit = false;      // a local made by its first use
   bool everAssigned = false;  // for the "only ever read" warning
   FunctionDecl* scope = nullptr;  // owning function of a Local/Param/Label (null: main program)
 
-  ConstValue value;                    // Const
-  int dims = 0;                        // Array: number of dimensions
-  FunctionDecl* function = nullptr;    // Function
-  std::vector<Symbol*> params;         // Function: its parameters in order
-  std::vector<Symbol*> locals;         // Function: every local (declared or implicit), params
-                                       // excluded, in order of first appearance
-  TypeDecl* typeDecl = nullptr;        // Type; for Field: the owning type
-  std::vector<Symbol*> fields;         // Type: its fields in declaration order
-  int fieldIndex = -1;                 // Field
-  int dataIndex = 0;                   // Label: index of the first Data item after it
+  ConstValue value;                      // Const
+  int dims = 0;                          // Array: number of dimensions
+  FunctionDecl* function = nullptr;      // Function
+  std::vector<Symbol*> params;           // Function: its parameters in order
+  std::vector<Symbol*> locals;           // Function: every local (declared or implicit), params
+                                         // excluded, in order of first appearance
+  TypeDecl* typeDecl = nullptr;          // Type; for Field: the owning type
+  std::vector<Symbol*> fields;           // Type: its fields in declaration order
+  int fieldIndex = -1;                   // Field
+  int dataIndex = 0;                     // Label: index of the first Data item after it
   const CommandInfo* command = nullptr;  // Command
   Builtin builtin = Builtin::None;       // Builtin
 
