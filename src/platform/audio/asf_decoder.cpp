@@ -65,20 +65,20 @@ struct FfmpegApi {
 FfmpegApi gAv;
 
 // The shared library of the given major version, which is the ABI the headers describe.
-void* openLibrary(const char* stem, int major) {
-  return openSharedLibrary((std::string(stem) + ".so." + std::to_string(major)).c_str());
+void* openLibrary(SharedLibraries& libs, const char* stem, int major) {
+  return libs.open((std::string(stem) + ".so." + std::to_string(major)).c_str());
 }
 
 // Loads the libraries on first call; false (said once on standard error) when they cannot be
 // had, and then no ASF file opens.
 bool initFfmpeg() {
   static const bool ready = [] {
-    void* util = openLibrary("libavutil", LIBAVUTIL_VERSION_MAJOR);
-    void* codec = util ? openLibrary("libavcodec", LIBAVCODEC_VERSION_MAJOR) : nullptr;
-    void* format = codec ? openLibrary("libavformat", LIBAVFORMAT_VERSION_MAJOR) : nullptr;
+    SharedLibraries libs("the FFmpeg libraries");
+    void* util = openLibrary(libs, "libavutil", LIBAVUTIL_VERSION_MAJOR);
+    void* codec = util ? openLibrary(libs, "libavcodec", LIBAVCODEC_VERSION_MAJOR) : nullptr;
+    void* format = codec ? openLibrary(libs, "libavformat", LIBAVFORMAT_VERSION_MAJOR) : nullptr;
     if (!format) return false;
-    bool complete = true;
-#define KX_FFMPEG_LOOKUP(lib, name) complete = lookUp(lib, #name, gAv.name) && complete;
+#define KX_FFMPEG_LOOKUP(lib, name) libs.find(lib, #name, gAv.name);
 #define KX_FROM_UTIL(name) KX_FFMPEG_LOOKUP(util, name)
 #define KX_FROM_CODEC(name) KX_FFMPEG_LOOKUP(codec, name)
 #define KX_FROM_FORMAT(name) KX_FFMPEG_LOOKUP(format, name)
@@ -89,10 +89,7 @@ bool initFfmpeg() {
 #undef KX_FROM_CODEC
 #undef KX_FROM_UTIL
 #undef KX_FFMPEG_LOOKUP
-    if (!complete) {
-      reportMissingFunctions("the FFmpeg libraries");
-      return false;  // the libraries stay loaded: harmless, and they may be in use elsewhere
-    }
+    if (!libs.keep()) return false;
     gAv.av_log_set_level(AV_LOG_QUIET);
     return true;
   }();

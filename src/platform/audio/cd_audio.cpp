@@ -63,12 +63,12 @@ CdioApi gCd;
 // The sonames are the ones Debian 12 ships (libcdio 2.1, libcdio-paranoia 10.2+2.0.1).
 bool initCdio() {
   static const bool ready = [] {
-    void* cdio = openSharedLibrary("libcdio.so.19");
-    void* cdda = cdio ? openSharedLibrary("libcdio_cdda.so.2") : nullptr;
-    void* paranoia = cdda ? openSharedLibrary("libcdio_paranoia.so.2") : nullptr;
+    SharedLibraries libs("the CD audio libraries");
+    void* cdio = libs.open("libcdio.so.19");
+    void* cdda = cdio ? libs.open("libcdio_cdda.so.2") : nullptr;
+    void* paranoia = cdda ? libs.open("libcdio_paranoia.so.2") : nullptr;
     if (!paranoia) return false;
-    bool complete = true;
-#define KX_CDIO_LOOKUP(lib, name) complete = lookUp(lib, #name, gCd.name) && complete;
+#define KX_CDIO_LOOKUP(lib, name) libs.find(lib, #name, gCd.name);
 #define KX_FROM_CDIO(name) KX_CDIO_LOOKUP(cdio, name)
 #define KX_FROM_CDDA(name) KX_CDIO_LOOKUP(cdda, name)
 #define KX_FROM_PARANOIA(name) KX_CDIO_LOOKUP(paranoia, name)
@@ -79,10 +79,7 @@ bool initCdio() {
 #undef KX_FROM_CDDA
 #undef KX_FROM_CDIO
 #undef KX_CDIO_LOOKUP
-    if (!complete) {
-      reportMissingFunctions("the CD audio libraries");
-      return false;  // the libraries stay loaded: harmless, and they may be in use elsewhere
-    }
+    if (!libs.keep()) return false;
     gCd.cdio_log_set_handler(quietLog);
     return true;
   }();

@@ -173,24 +173,19 @@ struct FluidSynthApi {
 OpenmptApi gMpt;
 FluidSynthApi gFluid;
 
-#define KX_SONG_LOOKUP(api, name) complete = lookUp(lib, #name, api.name) && complete;
+#define KX_SONG_LOOKUP(api, name) libs.find(lib, #name, api.name);
 
 // Loads libopenmpt on the first module song; false when it cannot be had, and then no module
 // song opens. The soname is the one Debian 12 ships for libopenmpt 0.6.
 bool initOpenmpt() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libopenmpt.so.0");
+    SharedLibraries libs("libopenmpt");
+    void* lib = libs.open("libopenmpt.so.0");
     if (!lib) return false;
-    bool complete = true;
 #define KX_FROM_OPENMPT(name) KX_SONG_LOOKUP(gMpt, name)
     KX_OPENMPT_FUNCTIONS(KX_FROM_OPENMPT)
 #undef KX_FROM_OPENMPT
-    if (!complete) {
-      reportMissingFunctions("libopenmpt");
-      closeSharedLibrary(lib);
-      return false;
-    }
-    return true;
+    return libs.keep();
   }();
   return ready;
 }
@@ -199,16 +194,13 @@ bool initOpenmpt() {
 // and then no MIDI song opens. The soname is the one Debian 12 ships for FluidSynth 2.3.
 bool initFluidSynth() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libfluidsynth.so.3");
+    SharedLibraries libs("FluidSynth");
+    void* lib = libs.open("libfluidsynth.so.3");
     if (!lib) return false;
-    bool complete = true;
 #define KX_FROM_FLUIDSYNTH(name) KX_SONG_LOOKUP(gFluid, name)
     KX_FLUIDSYNTH_FUNCTIONS(KX_FROM_FLUIDSYNTH)
 #undef KX_FROM_FLUIDSYNTH
-    if (!complete) {
-      reportMissingFunctions("FluidSynth");
-      return false;  // it stays loaded: the GLib types it may have registered outlive it
-    }
+    if (!libs.keep()) return false;
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       gFluid.fluid_set_log_function(level, nullptr, nullptr);
     return true;

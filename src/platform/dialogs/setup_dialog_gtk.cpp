@@ -151,17 +151,13 @@ GtkApi gGtk;
 // no dialog can be shown. The soname is the one Debian 12 ships for GTK 3.24.
 bool loadGtk() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libgtk-3.so.0");
+    SharedLibraries libs("the dialog toolkit");
+    void* lib = libs.open("libgtk-3.so.0");
     if (!lib) return false;
-    bool complete = true;
-#define KX_GTK_LOOKUP(name) complete = lookUp(lib, #name, gGtk.name) && complete;
+#define KX_GTK_LOOKUP(name) libs.find(lib, #name, gGtk.name);
     KX_GTK_FUNCTIONS(KX_GTK_LOOKUP)
 #undef KX_GTK_LOOKUP
-    if (!complete) {
-      reportMissingFunctions("the dialog toolkit");
-      return false;  // GTK stays loaded: it cannot be unloaded safely once its types exist
-    }
-    return true;
+    return libs.keep();
   }();
   return ready;
 }

@@ -68,24 +68,19 @@ struct FontconfigApi {
 FreeTypeApi gFt;
 FontconfigApi gFc;
 
-#define KX_FONT_LOOKUP(api, name) complete = lookUp(lib, #name, api.name) && complete;
+#define KX_FONT_LOOKUP(api, name) libs.find(lib, #name, api.name);
 
 // Loads FreeType once; false when it cannot be had, and then no font opens. The soname is the
 // one Debian 12 ships for FreeType 2.12.
 bool loadFreeType() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libfreetype.so.6");
+    SharedLibraries libs("FreeType");
+    void* lib = libs.open("libfreetype.so.6");
     if (!lib) return false;
-    bool complete = true;
 #define KX_FROM_FREETYPE(name) KX_FONT_LOOKUP(gFt, name)
     KX_FREETYPE_FUNCTIONS(KX_FROM_FREETYPE)
 #undef KX_FROM_FREETYPE
-    if (!complete) {
-      reportMissingFunctions("FreeType");
-      closeSharedLibrary(lib);
-      return false;
-    }
-    return true;
+    return libs.keep();
   }();
   return ready;
 }
@@ -94,18 +89,13 @@ bool loadFreeType() {
 // The soname is the one Debian 12 ships for fontconfig 2.14.
 bool loadFontconfig() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libfontconfig.so.1");
+    SharedLibraries libs("fontconfig");
+    void* lib = libs.open("libfontconfig.so.1");
     if (!lib) return false;
-    bool complete = true;
 #define KX_FROM_FONTCONFIG(name) KX_FONT_LOOKUP(gFc, name)
     KX_FONTCONFIG_FUNCTIONS(KX_FROM_FONTCONFIG)
 #undef KX_FROM_FONTCONFIG
-    if (!complete) {
-      reportMissingFunctions("fontconfig");
-      closeSharedLibrary(lib);
-      return false;
-    }
-    return true;
+    return libs.keep();
   }();
   return ready;
 }

@@ -56,18 +56,13 @@ FreeImageApi gFreeImage;
 // and then no image decodes.
 bool initFreeImage() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libfreeimage.so.3");
+    SharedLibraries libs("the image library");
+    void* lib = libs.open("libfreeimage.so.3");
     if (!lib) return false;
-    bool complete = true;
-#define KX_FREEIMAGE_LOOKUP(name) \
-  complete = lookUp(lib, "FreeImage_" #name, gFreeImage.name) && complete;
+#define KX_FREEIMAGE_LOOKUP(name) libs.find(lib, "FreeImage_" #name, gFreeImage.name);
     KX_FREEIMAGE_FUNCTIONS(KX_FREEIMAGE_LOOKUP)
 #undef KX_FREEIMAGE_LOOKUP
-    if (!complete) {
-      reportMissingFunctions("the image library");
-      closeSharedLibrary(lib);
-      return false;
-    }
+    if (!libs.keep()) return false;
     gFreeImage.Initialise(FALSE);
     gFreeImage.SetOutputMessage(quietMessages);
     return true;

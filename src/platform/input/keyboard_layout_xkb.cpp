@@ -69,18 +69,14 @@ struct XkbX11Api {
 // layout falls back as without an X display.
 const XkbX11Api* xkbX11() {
   static const XkbX11Api* api = []() -> const XkbX11Api* {
-    void* lib = openSharedLibrary("libxkbcommon-x11.so.0");
+    SharedLibraries libs("xkbcommon-x11");
+    void* lib = libs.open("libxkbcommon-x11.so.0");
     if (!lib) return nullptr;
     static XkbX11Api table;
-    bool complete = true;
-#define KX_XKB_LOOKUP(name) complete = lookUp(lib, #name, table.name) && complete;
+#define KX_XKB_LOOKUP(name) libs.find(lib, #name, table.name);
     KX_XKB_X11_FUNCTIONS(KX_XKB_LOOKUP)
 #undef KX_XKB_LOOKUP
-    if (!complete) {
-      reportMissingFunctions("xkbcommon-x11");
-      return nullptr;
-    }
-    return &table;
+    return libs.keep() ? &table : nullptr;
   }();
   return api;
 }

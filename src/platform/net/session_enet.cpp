@@ -75,16 +75,13 @@ EnetApi gEnet;
 // when it cannot be had, and then no session opens.
 bool enetReady() {
   static const bool ready = [] {
-    void* lib = openSharedLibrary("libenet.so.7");
+    SharedLibraries libs("ENet");
+    void* lib = libs.open("libenet.so.7");
     if (!lib) return false;
-    bool complete = true;
-#define KX_ENET_LOOKUP(name) complete = lookUp(lib, #name, gEnet.name) && complete;
+#define KX_ENET_LOOKUP(name) libs.find(lib, #name, gEnet.name);
     KX_ENET_FUNCTIONS(KX_ENET_LOOKUP)
 #undef KX_ENET_LOOKUP
-    if (!complete) {
-      reportMissingFunctions("ENet");
-      return false;
-    }
+    if (!libs.keep()) return false;
     return gEnet.enet_initialize() == 0;
   }();
   return ready;

@@ -2,22 +2,57 @@
 // their functions looked up by name into a table of pointers that the caller keeps.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace kx::platform {
 
-// The library, or null (said on standard error with the loader's reason) when it cannot be had.
-void* openSharedLibrary(const char* soname);
-// Gives a library back (one whose functions turned out incomplete).
-void closeSharedLibrary(void* lib);
-// The symbol `name` of lib, or null.
-void* findSymbol(void* lib, const char* name);
-// Says on standard error that `library` lacks functions this runtime needs.
-void reportMissingFunctions(const char* library);
+// Loads the libraries one feature needs and looks their functions up. A feature either gets
+// every library and every function, or nothing stays loaded: a library that cannot be opened
+// or a function that is missing is said on standard error (naming the library or the
+// functions), and the libraries already opened are closed again.
+//
+//   SharedLibraries libs("FreeType");
+//   void* ft = libs.open("libfreetype.so.6");
+//   if (!ft) return false;
+//   libs.find(ft, "FT_Init_FreeType", api.FT_Init_FreeType);
+//   ...
+//   return libs.keep();
+class SharedLibraries {
+ public:
+  // `feature` names the libraries in the messages ("FreeType", "the CD audio libraries").
+  explicit SharedLibraries(std::string feature);
+  // Closes the libraries unless keep() succeeded.
+  ~SharedLibraries();
+  SharedLibraries(const SharedLibraries&) = delete;
+  SharedLibraries& operator=(const SharedLibraries&) = delete;
 
-// Looks `name` up into fn; false when the library lacks it.
-template <class F>
-bool lookUp(void* lib, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(findSymbol(lib, name));
-  return fn != nullptr;
-}
+  // The library, or null (said with the loader's reason, and every library opened so far
+  // closed) when it cannot be had.
+  void* open(const char* soname);
+
+  // Looks `name` up in lib (one that open returned) into fn; a name lib lacks leaves fn null
+  // and is remembered for keep().
+  template <class F>
+  void find(void* lib, const char* name, F& fn) {
+    fn = reinterpret_cast<F>(findOrRemember(lib, name));
+  }
+
+  // True when every function was found: the libraries then stay loaded for the process.
+  // Otherwise says which functions are missing, closes the libraries and gives false.
+  bool keep();
+
+  // The functions looked up and not found, in the order they were asked for.
+  const std::vector<std::string>& missing() const { return missing_; }
+
+ private:
+  void* findOrRemember(void* lib, const char* name);
+  void closeAll();
+
+  std::string feature_;
+  std::vector<void*> opened_;
+  std::vector<std::string> missing_;
+  bool kept_ = false;
+};
 
 }  // namespace kx::platform
