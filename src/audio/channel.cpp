@@ -2,30 +2,17 @@
 // pan onto the kit's scales.
 #include "audio/channel.h"
 
-#include <cmath>
-#include <limits>
-
 #include "audio/sound.h"
+#include "platform/system/float_to_int.h"
 
 namespace kx {
 
-namespace {
-
-int32_t truncateToInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 int32_t volumeToKit(float volume) {
-  return truncateToInt(volume * 255.0f);
+  return platform::truncateSaturating(volume * 255.0f);
 }
 
 int32_t panToKit(float pan) {
-  return truncateToInt((pan + 1.0f) * 127.5f);
+  return platform::truncateSaturating((pan + 1.0f) * 127.5f);
 }
 
 void SoundChannel::stop() {

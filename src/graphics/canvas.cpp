@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "graphics/coords.h"
 #include "graphics/graphics_device.h"
+#include "platform/system/float_to_int.h"
 
 namespace kx {
 namespace {
@@ -16,13 +16,6 @@ namespace {
 // A rectangle from a corner and a size, saturated.
 Rect boxOf(int64_t x, int64_t y, int64_t w, int64_t h) {
   return Rect{saturate32(x), saturate32(y), saturate32(x + w), saturate32(y + h)};
-}
-
-int32_t truncToInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
 }
 
 platform::SurfaceRect toSurface(const Rect& r) {
@@ -186,8 +179,8 @@ void Canvas::oval(int32_t x, int32_t y, int32_t width, int32_t height, bool soli
     const float dy = static_cast<float>(r) - cy;
     const float q = ry * ry - dy * dy;
     const float dx = std::sqrt(q > 0.0f ? q : 0.0f) * k;
-    L = floorToInt(cx - dx);
-    R = floorToInt(cx + dx);
+    L = platform::floorSaturating(cx - dx);
+    R = platform::floorSaturating(cx + dx);
   };
   const Rect& vp = viewport_;
   auto fillPiece = [&](int64_t l, int32_t r, int64_t rr) {
@@ -205,8 +198,8 @@ void Canvas::oval(int32_t x, int32_t y, int32_t width, int32_t height, bool soli
   } else {
     // Each row joins its span ends to the previous row's with at least one pixel per side; the
     // first row of each half, from the top down and from the bottom up, draws its whole span.
-    const int32_t pc = truncToInt(cx);
-    const int32_t mid = floorToInt(cy);
+    const int32_t pc = platform::truncateSaturating(cx);
+    const int32_t mid = platform::floorSaturating(cy);
     int32_t prevL = pc, prevR = pc;
     for (int64_t r = c.top > whole.top ? int64_t{c.top} - 1 : c.top; r <= mid; ++r) {
       if (r >= vp.bottom) break;  // later rows lie below the viewport

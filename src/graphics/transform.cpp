@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/coords.h"
+#include "platform/system/float_to_int.h"
 
 namespace kx {
 namespace {
@@ -15,8 +15,8 @@ uint32_t bilinear(Canvas& src, float sx, float sy) {
   const float xs = sx - 0.5f, ys = sy - 0.5f;
   // Kept well inside the int range so that x0 + 1 cannot overflow; such points are outside
   // any canvas either way.
-  const int32_t x0 = std::clamp(floorToInt(xs), -(1 << 30), 1 << 30);
-  const int32_t y0 = std::clamp(floorToInt(ys), -(1 << 30), 1 << 30);
+  const int32_t x0 = std::clamp(platform::floorSaturating(xs), -(1 << 30), 1 << 30);
+  const int32_t y0 = std::clamp(platform::floorSaturating(ys), -(1 << 30), 1 << 30);
   const float fx = xs - static_cast<float>(x0), fy = ys - static_cast<float>(y0);
   const uint32_t p00 = src.readPixel(x0, y0);
   const uint32_t p10 = src.readPixel(x0 + 1, y0);
@@ -73,7 +73,8 @@ Canvas* transformCanvas(Canvas& source, const Matrix2& m, int32_t hx, int32_t hy
       const float sx = ia * u + ic * v + fhx;
       const float sy = ib * u + id * v + fhy;
       const uint32_t colour =
-          filter ? bilinear(source, sx, sy) : source.readPixel(floorToInt(sx), floorToInt(sy));
+          filter ? bilinear(source, sx, sy)
+                 : source.readPixel(platform::floorSaturating(sx), platform::floorSaturating(sy));
       out->writePixel(j, i, colour);
     }
   }

@@ -2,10 +2,10 @@
 // entry under it (integer, float or string) to the type asked for and step on.
 #include "language/data_statements.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "language/string_symbols.h"
+#include "platform/system/float_to_int.h"
 #include "runtime/errors.h"
 
 namespace kx {
@@ -36,13 +36,6 @@ const char* asText(uint32_t addr) {
   return Ptr32<const char>{addr}.get();
 }
 
-// Truncation toward zero; values outside the integer range (and NaN) give the smallest
-// integer, as the processor's own conversion does.
-int32_t truncateToInt(float f) {
-  if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
-
 }  // namespace
 
 void dataRestore(DataList list) {
@@ -57,7 +50,7 @@ int32_t dataReadInt() {
       v = static_cast<int32_t>(e.value);
       break;
     case kDataFloat:
-      v = truncateToInt(asFloat(e.value));
+      v = platform::truncateInvalidToMin(asFloat(e.value));
       break;
     default:
       v = textToInt(asText(e.value));
