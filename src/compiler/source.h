@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ struct SourceFile {
 
 class SourceManager {
  public:
+  // The largest source file taken, so that positions fit and memory stays bounded.
+  static constexpr size_t kMaxFileBytes = 16u << 20;
+
   // Adds a file whose text the caller already has (the main file, an editor's buffer).
   FileId addFile(std::string path, std::string text);
   // Loads `path` (relative to the folder of `from` unless absolute). Returns the file and
@@ -49,7 +53,10 @@ class SourceManager {
   size_t fileCount() const { return files_.size(); }
 
  private:
+  FileId add(std::string path, std::string text, std::string canonical);
+
   std::vector<SourceFile> files_;
+  std::map<std::string, FileId> byCanonical_;  // files on disk, by canonical path
 };
 
 }  // namespace kxc
