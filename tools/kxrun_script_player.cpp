@@ -1,0 +1,93 @@
+// kxrun --input: reading the script file and posting its events as they fall due.
+#include "kxrun_script_player.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/host_system.h"
+#include "platform/input/input_platform.h"
+#include "platform/system/outside_world.h"
+#include "platform/video/window.h"
+
+namespace kxrun {
+
+bool loadInputScript(const std::string& path, std::vector<ScriptEvent>& events,
+                     std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  if (!parseInputScript(path, text, events, error)) return false;
+  int joysticks = 0;
+  for (const ScriptEvent& e : events) {
+    using K = ScriptEvent::Kind;
+    if (e.kind == K::JoyAxis || e.kind == K::JoyDown || e.kind == K::JoyUp)
+      joysticks = std::max(joysticks, e.a + 1);
+  }
+  kx::platform::input::useScriptedJoysticks(joysticks);
+  return true;
+}
+
+void ScriptPlayer::pump() {
+  if (next_ >= events_.size()) return;
+  const auto now = kx::platform::untapedNow();
+  if (!started_) {
+    started_ = true;
+    start_ = now;
+  }
+  const int64_t elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+  while (next_ < events_.size() && events_[next_].time <= elapsedMs) post(events_[next_++]);
+}
+
+void ScriptPlayer::post(const ScriptEvent& e) {
+  using K = ScriptEvent::Kind;
+  switch (e.kind) {
+    case K::KeyDown:
+    case K::KeyUp:
+      kx::platform::postKey(kx::platform::input::scancodeForKeyCode(e.a), e.kind == K::KeyDown);
+      break;
+    case K::MouseMove: {
+      kx::CanvasPlacement p;
+      int x = e.a, y = e.b;
+      if (kx::host().canvasPlacement(p) && p.canvasWidth > 0 && p.canvasHeight > 0) {
+        // The client pixel whose canvas pixel is (x, y): the first one at or after it.
+        x = p.x +
+            static_cast<int>((static_cast<int64_t>(x) * p.w + p.canvasWidth - 1) / p.canvasWidth);
+        y = p.y +
+            static_cast<int>((static_cast<int64_t>(y) * p.h + p.canvasHeight - 1) / p.canvasHeight);
+      }
+      if (kx::host().displayState() == kx::DisplayState::FullScreen) {
+        if (!fullScreen_) fullScreen_ = true, lastX_ = lastY_ = 0;
+        kx::platform::postMouseMotion(x, y, e.a - lastX_, e.b - lastY_);
+      } else {
+        fullScreen_ = false;
+        kx::platform::postMouseMove(x, y);
+      }
+      lastX_ = e.a;
+      lastY_ = e.b;
+      break;
+    }
+    case K::MouseDown:
+    case K::MouseUp:
+      kx::platform::postMouseButton(e.a, e.kind == K::MouseDown);
+      break;
+    case K::Close:
+      kx::platform::postCloseRequest();
+      break;
+    case K::JoyAxis:
+      kx::platform::input::setScriptedJoystickAxis(e.a, e.b, e.value);
+      break;
+    case K::JoyDown:
+    case K::JoyUp:
+      kx::platform::input::setScriptedJoystickButton(e.a, e.b, e.kind == K::JoyDown);
+      break;
+  }
+}
+
+}  // namespace kxrun
