@@ -10,6 +10,7 @@
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
+#include "runtime/run_state.h"
 
 namespace kx {
 namespace {
@@ -18,13 +19,13 @@ int32_t saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Font handles are checked against the device's fonts on every call, debug mode or not: a
-// stale, forged or zero handle is an error, never a touch of freed memory.
-Font* checkedFont(int32_t handle) {
+// A font handle of the device, or null for any other (0, freed, forged). SetFont and FreeFont
+// never touch a font outside the device's set; in debug mode SetFont says so, as the other
+// handle checks do.
+Font* liveFont(int32_t handle) {
   Font* font = fromHandle<Font>(handle);
   GraphicsDevice* device = graphicsState().device;
-  if (!device || !device->isFont(font)) runtimeError("Font does not exist");
-  return font;
+  return device && device->isFont(font) ? font : nullptr;
 }
 
 int32_t cmdLoadFont(Str name, int32_t height, int32_t bold, int32_t italic, int32_t underline) {
@@ -35,14 +36,20 @@ int32_t cmdLoadFont(Str name, int32_t height, int32_t bold, int32_t italic, int3
 }
 
 void cmdSetFont(int32_t handle) {
-  Font* font = checkedFont(handle);
+  Font* font = liveFont(handle);
+  if (!font) {
+    if (debugMode()) runtimeError("Font does not exist");
+    return;  // without the check a font outside the set is left alone
+  }
   GraphicsState& st = graphicsState();
   st.font = font;
   if (st.currentBuffer) st.currentBuffer->setFont(font);
 }
 
+// A font not in the device's set is left alone, in debug mode too.
 void cmdFreeFont(int32_t handle) {
-  Font* font = checkedFont(handle);
+  Font* font = liveFont(handle);
+  if (!font) return;
   GraphicsState& st = graphicsState();
   if (font == st.font) {
     st.font = st.device->defaultFont();

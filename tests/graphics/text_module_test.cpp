@@ -1,5 +1,5 @@
-// The font, text and console commands through the real linker and run frame: font handles are
-// checked in every run, debug mode or not, and a run of the commands logs what they give.
+// The font, text and console commands through the real linker and run frame: font handles
+// outside the set, and a run of the commands that logs what they give.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -25,15 +25,24 @@ kxtest::ProcessResult run(int number, bool debug) {
   return kxtest::runProcess(argv);
 }
 
-TEST(TextModules, BadFontHandlesAreErrorsInEveryRun) {
-  for (int number : {1, 2, 3, 4}) {
-    for (bool debug : {false, true}) {
-      kxtest::ProcessResult r = run(number, debug);
-      EXPECT_EQ(r.status, 1) << number << " " << debug << r.err;
-      EXPECT_EQ(reports(r.err),
-                (std::vector<std::string>{"onLog: before", "onError: Font does not exist"}))
-          << number << " " << debug << r.err;
-    }
+// SetFont of a handle outside the font set is an error in debug mode only; FreeFont of one
+// (0, a font freed already) leaves everything alone in every run.
+TEST(TextModules, BadFontHandlesStopSetFontInDebugModeOnly) {
+  const std::vector<std::string> wentOn = {"onLog: before", "onLog: went on", "onLog: 12",
+                                           "onEnd: Program has ended"};
+  const std::vector<std::string> stopped = {"onLog: before", "onError: Font does not exist"};
+  struct Case {
+    int number;  // 1 SetFont forged, 2 FreeFont 0 and twice, 3 SetFont freed, 4 SetFont buffer
+    bool debug;
+    int status;
+    const std::vector<std::string>& reports;
+  } cases[] = {{1, false, 0, wentOn}, {1, true, 1, stopped}, {2, false, 0, wentOn},
+               {2, true, 0, wentOn},  {3, false, 0, wentOn}, {3, true, 1, stopped},
+               {4, false, 0, wentOn}, {4, true, 1, stopped}};
+  for (const Case& c : cases) {
+    kxtest::ProcessResult r = run(c.number, c.debug);
+    EXPECT_EQ(r.status, c.status) << c.number << " " << c.debug << r.err;
+    EXPECT_EQ(reports(r.err), c.reports) << c.number << " " << c.debug << r.err;
   }
 }
 

@@ -1,5 +1,7 @@
-/* The font, text and console commands, one case per build (KX_CASE): cases 1 to 4 end with
- * "Font does not exist" at the marked call, so "not reached" never shows; case 5 logs what the
+/* The font, text and console commands, one case per build (KX_CASE): cases 1 to 4 hand
+ * SetFont or FreeFont a handle outside the font set. In debug mode SetFont stops there with
+ * "Font does not exist"; otherwise, and for FreeFont always, the call leaves every font alone and
+ * the run goes on to log the current font's height (the default font's 12). Case 5 logs what the
  * commands give and ends normally. */
 #include <kx.h>
 
@@ -13,6 +15,9 @@ KX_MAIN {
   _fsetfont(12345);
 #elif KX_CASE == 2
   _ffreefont(0);
+  int32_t font = _floadfont(KX_STR("arial"), 24, 0, 0, 0);
+  _ffreefont(font);
+  _ffreefont(font);
 #elif KX_CASE == 3
   int32_t font = _floadfont(KX_STR("arial"), 24, 0, 0, 0);
   _ffreefont(font);
@@ -37,5 +42,6 @@ KX_MAIN {
   logInt(_ffontheight());
   return;
 #endif
-  _fdebuglog(KX_STR("not reached"));
+  _fdebuglog(KX_STR("went on"));
+  logInt(_ffontheight());
 }
