@@ -1,0 +1,150 @@
+// The session over ENet, shared by the files that make it up: session_enet.cpp (opening,
+// closing, the service thread, players and sending), session_members.cpp (the membership
+// protocol: admitting joiners, linking members, announcing players, a new host),
+// session_search.cpp (the local-network search, both sides), held_data.* (data from players
+// not yet announced), enet_address.* and enet_library.*.
+#pragma once
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/net/held_data.h"
+#include "platform/net/protocol.h"
+#include "platform/net/session.h"
+
+namespace kx::platform::net::enet {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kReliableChannel = 0;
+constexpr uint8_t kPlainChannel = 1;
+constexpr size_t kMaxLinks = 64;
+constexpr size_t kMaxHeldBytes = 4 << 20;    // data held back until its player is announced
+constexpr uint32_t kPlayerIdSkip = 0x10000;  // a new host skips ids the old one may have used
+constexpr uint32_t kMemberIdSkip = 0x100;
+
+// A random word, never 0: session instances, link tokens and search requests.
+uint64_t randomWord();
+
+struct Player {
+  PlayerId id;
+  uint32_t owner;  // member id of the machine that created it
+  std::string name;
+};
+
+// A member that the host has announced, and the link to it once one is made.
+struct Member {
+  ENetPeer* peer = nullptr;
+  bool linked = false;
+  uint64_t token = 0;  // what its PeerHello must show (links it opens to us)
+};
+
+enum class JoinState { Idle, Waiting, Linking, Done, Failed };
+
+// One ENet host (one UDP socket) per machine, linked to every other machine of the session;
+// the host admits joiners, hands out member and player ids and tells everyone who is in. A
+// thread per session services the socket, so links stay alive and searches are answered
+// between the program's polls. mu_ guards everything below it.
+class EnetSession final : public Session {
+ public:
+  explicit EnetSession(const Settings& s) : settings_(s) {}
+  ~EnetSession() override { close(); }
+
+  bool initializeConnection(const std::string& address) override;
+  bool enumSessions(std::vector<SessionInfo>& found) override;
+  bool openCreate(const std::string& name) override;
+  bool openJoin(uint64_t instance) override;
+  bool enumPlayers(const std::function<void(const PlayerInfo&)>& each) override;
+  PlayerId createPlayer(const std::string& name) override;
+  bool destroyPlayer(PlayerId id) override;
+  bool send(PlayerId from, PlayerId to, bool guaranteed, const void* data, size_t size) override;
+  RecvResult receive(Received& msg, void* buffer, size_t capacity) override;
+  void close() override;
+
+  bool isHost() const override;
+  uint16_t port() const override;
+  Stats stats() const override;
+
+  // Raw datagrams reach this before ENet sees them: search queries are answered here.
+  int intercept(ENetHost* host);
+
+ private:
+  // session_enet.cpp
+  bool makeHost(const ENetAddress* bindTo);
+  bool makeHostInSpan();
+  void startThread();
+  void run();
+  void serviceLocked();
+  void queueNotice(Notice n, PlayerId player = 0, const std::string& name = {});
+  void sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable = true);
+  void sendToMembers(const std::vector<uint8_t>& bytes, bool reliable = true);
+  void configure(ENetPeer* peer);
+  size_t linkedCount() const;
+  void resetState();
+  // The player with this id, or players_.end().
+  std::vector<Player>::iterator findPlayer(PlayerId id);
+
+  // session_members.cpp
+  void onConnect(ENetPeer* peer);
+  void onDisconnect(ENetPeer* peer);
+  void onPacket(ENetPeer* peer, const uint8_t* bytes, size_t size);
+  void onUnlinked(ENetPeer* peer, const protocol::Packet& p);
+  void onLinked(uint32_t member, ENetPeer* peer, const protocol::Packet& p);
+  void admit(ENetPeer* peer, const protocol::Packet& hello);
+  void tryLink(ENetPeer* peer, const protocol::Packet& hello);
+  void addPlayer(const Player& p, uint32_t request);
+  void deliver(uint32_t member, const protocol::Packet& p);
+  void checkJoin();
+  void expireUnlinked();
+
+  static uint32_t memberOf(ENetPeer* peer) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(peer->data));
+  }
+
+  Settings settings_;
+  std::string address_;
+  bool bound_ = false;
+  std::vector<std::pair<SessionInfo, ENetAddress>> lastFound_;
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  ENetHost* host_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+
+  bool open_ = false;
+  bool isHost_ = false;
+  uint64_t instance_ = 0;
+  uint64_t myToken_ = 0;
+  std::string name_;
+  uint32_t myMember_ = 0;
+  uint32_t hostMember_ = 0;
+  uint32_t nextMember_ = 0;
+  uint32_t nextPlayer_ = 1;
+  uint32_t requestSeq_ = 0;
+  std::map<uint32_t, Member> members_;
+  std::map<ENetPeer*, protocol::Packet> waitingHellos_;  // PeerHellos of members not yet announced
+  std::map<ENetPeer*, uint32_t> outgoing_;               // links a joiner opens, by member
+  std::map<ENetPeer*, Clock::time_point> unlinked_;      // incoming links that said nothing yet
+  std::vector<Player> players_;
+  std::map<uint32_t, PlayerId> replies_;  // player requests answered by the host
+  HeldData held_{kMaxHeldBytes};          // data from players not yet announced
+  std::deque<Queued> queue_;
+  bool hadPeers_ = false;
+  JoinState join_ = JoinState::Idle;
+  ENetPeer* joinPeer_ = nullptr;
+  Stats stats_;
+};
+
+}  // namespace kx::platform::net::enet

@@ -1,0 +1,26 @@
+// The session's settings: the defaults, and what the environment changes of them.
+#include <cstdlib>
+
+#include "platform/net/session.h"
+
+namespace kx::platform::net {
+
+Settings Settings::fromEnvironment() {
+  Settings s;
+  auto number = [](const char* name, uint32_t& out, uint32_t max) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(v, &end, 10);
+    if (end && *end == 0 && n <= max) out = static_cast<uint32_t>(n);
+  };
+  uint32_t port = s.port;
+  number("KESTRIX_NET_PORT", port, 65535);
+  if (port) s.port = static_cast<uint16_t>(port);
+  number("KESTRIX_NET_TIMEOUT_MS", s.timeoutMs, 600000);
+  number("KESTRIX_NET_ENUM_MS", s.enumWaitMs, 60000);
+  if (const char* b = std::getenv("KESTRIX_NET_BROADCAST"); b && *b) s.broadcastAddress = b;
+  return s;
+}
+
+}  // namespace kx::platform::net
