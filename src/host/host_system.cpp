@@ -32,6 +32,15 @@ DeviceMaker gMakers[kDeviceKinds];
 HostSystem::FrameObserver gFrameObserver;
 std::function<void()> gPumpHook;
 
+// At most this many input events are kept for an input device not yet open.
+constexpr size_t kHeldInputLimit = 256;
+
+bool isInputEvent(platform::Event::Kind k) {
+  using K = platform::Event::Kind;
+  return k == K::KeyDown || k == K::KeyUp || k == K::MouseMove || k == K::MouseDown ||
+         k == K::MouseUp;
+}
+
 // Pause hands the display its backup before the input devices are released; resume acquires
 // the input devices before the display restores. Devices close audio, display, input first.
 constexpr DeviceKind kPauseOrder[] = {DeviceKind::Graphics, DeviceKind::Input, DeviceKind::Audio,
@@ -194,6 +203,10 @@ void HostSystem::dispatch(const platform::Event& e) {
       break;
   }
   if (!always && paused_) return;
+  // Keys and the mouse taken before the input library opens its device (the run's first
+  // pumps) are kept for it, so that nothing pressed at the very start is lost.
+  if (!device(DeviceKind::Input) && isInputEvent(e.kind) && heldInput_.size() < kHeldInputLimit)
+    heldInput_.push_back(e);
   for (auto& d : devices_)
     if (d) d->windowEvent(e);
 }
@@ -214,6 +227,10 @@ HostDevice* HostSystem::installDevice(DeviceKind kind, std::unique_ptr<HostDevic
   auto& slot = devices_[static_cast<int>(kind)];
   if (slot || !device) return nullptr;
   slot = std::move(device);
+  if (kind == DeviceKind::Input) {
+    for (const platform::Event& e : heldInput_) slot->windowEvent(e);
+    heldInput_.clear();
+  }
   return slot.get();
 }
 

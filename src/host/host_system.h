@@ -131,6 +131,7 @@ class HostSystem final : public ProgramHost {
   uint64_t frames_ = 0;
   std::unique_ptr<HostDevice> devices_[kDeviceKinds];
   std::vector<platform::DisplayInfo> drivers_;
+  std::vector<platform::Event> heldInput_;  // taken before the input device opened
   struct SavedWindow {
     bool valid = false;
     int x = 0, y = 0, w = 0, h = 0;

@@ -213,6 +213,30 @@ TEST_P(Roads, ShiftAndControlChangeTheCharacterCapsLockDoesNot) {
 INSTANTIATE_TEST_SUITE_P(WindowAndFullScreen, Roads, testing::Bool(),
                          [](const auto& info) { return info.param ? "FullScreen" : "Window"; });
 
+// Keys pressed before the input library opens its device (the run's first pumps, where
+// scripted input due at time 0 lands) reach the keyboard as soon as it opens.
+TEST_F(Input, KeysTakenBeforeTheInputDeviceOpensReachIt) {
+  inputLibrary().destroy();
+  started_ = false;
+  key(SDL_SCANCODE_SPACE, true);
+  tap(SDL_SCANCODE_A);
+  pump();
+  std::string cause;
+  ASSERT_TRUE(inputLibrary().create(cause)) << cause;
+  started_ = true;
+  EXPECT_EQ(keyDown(57), 1);
+  EXPECT_EQ(keyHit(57), 1);
+  EXPECT_EQ(keyDown(30), 0);
+  EXPECT_EQ(keyHit(30), 1);
+  // Given once: a second opening of the device starts from nothing.
+  inputLibrary().destroy();
+  started_ = false;
+  ASSERT_TRUE(inputLibrary().create(cause)) << cause;
+  started_ = true;
+  EXPECT_EQ(keyDown(57), 0);
+  EXPECT_EQ(keyHit(30), 0);
+}
+
 TEST_F(Input, WindowFeedLeavesOutAltAndF10AndKeysTypedWithAlt) {
   display(640, 480, 1);
   key(SDL_SCANCODE_F10, true);

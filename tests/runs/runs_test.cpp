@@ -329,6 +329,21 @@ TEST_F(Runs, ScriptedInputArrivesOnTheFrameItsTimeFallsIn) {
   EXPECT_EQ(lines(replayed.err), expected);
 }
 
+// Input due at time 0 falls in the run's first pumps, before the input library has opened its
+// device: it reaches the program's first frame all the same.
+TEST_F(Runs, ScriptedInputAtTimeZeroReachesTheFirstFrame) {
+  const std::string script = path("keys.txt");
+  std::ofstream(script) << "0 key-down 57\n100 key-up 57\n2000 key-down 30\n";
+  kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_keys");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                              "onLog: frame 1 down 1 hit 1 key 32 mouse 0,0 button 0",
+                              "onLog: frame 7 down 0 hit 0 key 0 mouse 0,0 button 0",
+                              "onLog: waitkey 97 at 2000",
+                              "onEnd: Program has ended",
+                          }));
+}
+
 TEST_F(Runs, AMalformedInputLineStopsBeforeTheRun) {
   struct Case {
     const char* text;
