@@ -3,46 +3,32 @@
 // the library's start never fails) and closes it at stop.
 #include "audio/sound_library.h"
 
-#include "host/host_system.h"
+#include "host/device_library.h"
 
 namespace kx {
 namespace {
 
-AudioDriver* gDriver = nullptr;
-bool gOpened = false;  // the driver was asked for in this run (it may have failed)
-
-class SoundLibrary final : public CommandLibrary {
+class SoundLibrary final : public DeviceLibrary<AudioDriver> {
  public:
-  SoundLibrary() { HostSystem::registerDeviceMaker(DeviceKind::Audio, &AudioDriver::open); }
+  SoundLibrary() : DeviceLibrary(DeviceKind::Audio, "the sound output", DeviceOpening::AtFirstUse) {
+    HostSystem::registerDeviceMaker(DeviceKind::Audio, &AudioDriver::open);
+  }
   void link(const Register& reg) override { linkSoundCommands(reg); }
-  bool create(std::string&) override {
-    gDriver = nullptr;
-    gOpened = false;
-    return true;
-  }
-  void destroy() override {
-    if (HostSystem* h = hostIfAny(); h && gDriver) h->closeDevice(gDriver);
-    gDriver = nullptr;
-    gOpened = false;
-  }
 };
+
+SoundLibrary& theLibrary() {
+  static SoundLibrary lib;
+  return lib;
+}
 
 }  // namespace
 
 AudioDriver* activeAudioDriver() {
-  if (!gOpened) {
-    if (HostSystem* h = hostIfAny()) {
-      gOpened = true;
-      std::string cause;
-      gDriver = static_cast<AudioDriver*>(h->openDevice(DeviceKind::Audio, cause));
-    }
-  }
-  return gDriver;
+  return theLibrary().device();
 }
 
 CommandLibrary& soundLibrary() {
-  static SoundLibrary lib;
-  return lib;
+  return theLibrary();
 }
 
 }  // namespace kx

@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host_system.h"
+#include "host/device_library.h"
 
 namespace kx {
 namespace {
 
-FileSystem* gFileSystem = nullptr;
-
-class FilesLibrary final : public CommandLibrary {
+class FilesLibrary final : public DeviceLibrary<FileSystem> {
  public:
-  FilesLibrary() {
+  FilesLibrary() : DeviceLibrary(DeviceKind::FileSystem, "the file system") {
     HostSystem::registerDeviceMaker(DeviceKind::FileSystem,
                                     [](HostSystem&, std::string&) -> std::unique_ptr<HostDevice> {
                                       return std::make_unique<FileSystem>();
@@ -24,33 +22,26 @@ class FilesLibrary final : public CommandLibrary {
     linkFileCommands(reg);
     linkDirCommands(reg);
   }
-  bool create(std::string& cause) override {
-    gFileSystem = static_cast<FileSystem*>(host().openDevice(DeviceKind::FileSystem, cause));
-    if (!gFileSystem) {
-      cause = "the file system could not be opened";
-      return false;
-    }
-    return true;
-  }
-  void destroy() override {
-    if (HostSystem* h = hostIfAny()) h->closeDevice(gFileSystem);
-    gFileSystem = nullptr;
-  }
 };
+
+FilesLibrary& theLibrary() {
+  static FilesLibrary lib;
+  return lib;
+}
 
 }  // namespace
 
 FileSystem& activeFileSystem() {
-  if (!gFileSystem) {
+  FileSystem* fs = theLibrary().device();
+  if (!fs) {
     std::fprintf(stderr, "kestrix: a file command ran without the file library\n");
     std::abort();
   }
-  return *gFileSystem;
+  return *fs;
 }
 
 CommandLibrary& filesLibrary() {
-  static FilesLibrary lib;
-  return lib;
+  return theLibrary();
 }
 
 }  // namespace kx

@@ -5,64 +5,57 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host_system.h"
+#include "host/device_library.h"
 #include "input/input_driver.h"
 #include "input/input_state.h"
 
 namespace kx {
 namespace {
 
-InputDriver* gDriver = nullptr;
-
-class InputLibrary final : public CommandLibrary {
+class InputLibrary final : public DeviceLibrary<InputDriver> {
  public:
-  InputLibrary() {
+  InputLibrary() : DeviceLibrary(DeviceKind::Input, "the input driver") {
     HostSystem::registerDeviceMaker(
         DeviceKind::Input, [](HostSystem& host, std::string& cause) -> std::unique_ptr<HostDevice> {
           return std::make_unique<InputDriver>(host, cause);
         });
   }
   void link(const Register& reg) override { linkInputCommands(reg); }
-  bool create(std::string& cause) override {
-    std::string why;
-    auto* driver = static_cast<InputDriver*>(host().openDevice(DeviceKind::Input, why));
-    if (!driver) {
-      cause = why.empty() ? "the input driver could not be opened" : why;
+
+ protected:
+  bool accept(InputDriver& driver, std::string& cause) override {
+    if (!driver.keyboard() || !driver.mouse()) {
+      if (cause.empty()) cause = "no keyboard or no mouse";
       return false;
     }
-    if (!driver->keyboard() || !driver->mouse()) {
-      cause = why.empty() ? "no keyboard or no mouse" : why;
-      host().closeDevice(driver);
-      return false;
-    }
-    gDriver = driver;
     input_state::lastMouseX = 0;
     input_state::lastMouseY = 0;
     return true;
   }
-  void destroy() override {
-    if (HostSystem* h = hostIfAny(); h && gDriver) h->closeDevice(gDriver);
-    gDriver = nullptr;
-  }
 };
 
-}  // namespace
-
-CommandLibrary& inputLibrary() {
+InputLibrary& theLibrary() {
   static InputLibrary lib;
   return lib;
 }
 
+}  // namespace
+
+CommandLibrary& inputLibrary() {
+  return theLibrary();
+}
+
 InputDriver* inputDriverIfAny() {
-  return gDriver;
+  return theLibrary().device();
 }
 
 InputDriver& inputDriver() {
-  if (!gDriver) {
+  InputDriver* driver = theLibrary().device();
+  if (!driver) {
     std::fprintf(stderr, "kestrix: an input command ran without the input library\n");
     std::abort();
   }
-  return *gDriver;
+  return *driver;
 }
 
 }  // namespace kx

@@ -5,17 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host_system.h"
+#include "host/device_library.h"
 #include "multiplayer/start_dialog_service.h"
 
 namespace kx {
 namespace {
 
-NetGame* gNetGame = nullptr;
-
-class MultiplayerLibrary final : public CommandLibrary {
+class MultiplayerLibrary final : public DeviceLibrary<NetGame> {
  public:
-  MultiplayerLibrary() {
+  MultiplayerLibrary() : DeviceLibrary(DeviceKind::Network, "the network") {
     NetGame::setSetupDialog(runStartDialog);
     HostSystem::registerDeviceMaker(
         DeviceKind::Network, [](HostSystem&, std::string&) -> std::unique_ptr<HostDevice> {
@@ -23,33 +21,26 @@ class MultiplayerLibrary final : public CommandLibrary {
         });
   }
   void link(const Register& reg) override { linkNetCommands(reg); }
-  bool create(std::string& cause) override {
-    gNetGame = static_cast<NetGame*>(host().openDevice(DeviceKind::Network, cause));
-    if (!gNetGame) {
-      if (cause.empty()) cause = "the network could not be opened";
-      return false;
-    }
-    return true;
-  }
-  void destroy() override {
-    if (HostSystem* h = hostIfAny()) h->closeDevice(gNetGame);
-    gNetGame = nullptr;
-  }
 };
+
+MultiplayerLibrary& theLibrary() {
+  static MultiplayerLibrary lib;
+  return lib;
+}
 
 }  // namespace
 
 NetGame& activeNetGame() {
-  if (!gNetGame) {
+  NetGame* game = theLibrary().device();
+  if (!game) {
     std::fprintf(stderr, "kestrix: a multiplayer command ran without the multiplayer library\n");
     std::abort();
   }
-  return *gNetGame;
+  return *game;
 }
 
 CommandLibrary& multiplayerLibrary() {
-  static MultiplayerLibrary lib;
-  return lib;
+  return theLibrary();
 }
 
 }  // namespace kx
