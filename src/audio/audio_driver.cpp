@@ -60,6 +60,7 @@ Sound* AudioDriver::load_sound(std::string_view name) {
 
 void AudioDriver::free_sound(Sound* sound) {
   if (!sounds_.erase(sound)) return;
+  advance();
   kit_->freeSample(sound->sample);
   lowDelete(sound);
 }
@@ -84,13 +85,9 @@ void AudioDriver::advance() {
   if (elapsed <= 0) return;
   const uint64_t due = static_cast<uint64_t>(elapsed / 1'000'000'000) * kRate +
                        static_cast<uint64_t>(elapsed % 1'000'000'000) * kRate / 1'000'000'000;
-  constexpr int kChunk = 4096;
-  scratch_.resize(kChunk * 2);
-  for (uint64_t done = kit_->framesRendered(); done < due;) {
-    const int n = static_cast<int>(std::min<uint64_t>(kChunk, due - done));
-    if (!kit_->render(scratch_.data(), n)) return;
-    done += static_cast<uint64_t>(n);
-  }
+  // Nobody hears a driven mix: the plays are moved on without mixing them.
+  const uint64_t done = kit_->framesRendered();
+  if (done < due) kit_->pass(due - done);
 }
 
 SoundChannel* AudioDriver::play_sample(platform::AudioSample* sample) {
@@ -113,6 +110,7 @@ SoundChannel* AudioDriver::play_sample(platform::AudioSample* sample) {
 }
 
 Channel* AudioDriver::play_music(const std::string& name) {
+  advance();
   if (auto it = music_.find(name); it != music_.end()) {
     it->second->restart();
     return it->second;
@@ -138,6 +136,7 @@ Channel* AudioDriver::play_music(const std::string& name) {
 }
 
 CDChannel* AudioDriver::play_cd_track(int32_t track, int32_t mode) {
+  advance();
   cd_->stop();
   kit_->cdSetPlayMode(mode == 2 ? 2 : mode == 3 ? 0 : 1);
   kit_->cdPlayTrack(track & 0xFF);

@@ -64,9 +64,10 @@ class AudioDriver final : public HostDevice {
   size_t soundCount() const { return sounds_.size(); }
   size_t channelCount() const { return channels_.size(); }
 
-  // With the driven output (a clock that is not the machine's: virtual time, a replay) mixes
-  // up to the run's present time, so voices start and end when the clock says; nothing on the
-  // other outputs, which play in real time.
+  // With the driven output (a clock that is not the machine's: virtual time, a replay) moves
+  // the mix on to the run's present time, so voices start and end when the clock says; nothing
+  // on the other outputs, which play in real time. Every command that changes or asks about what
+  // plays calls it first, so the change lands at the moment the program made it.
   void advance();
 
  private:
@@ -81,7 +82,6 @@ class AudioDriver final : public HostDevice {
   std::set<Sound*> sounds_;
   std::map<std::string, RestartableChannel*> music_;  // by the exact name given
   std::chrono::nanoseconds mixStart_{};               // clock time of the mix's first frame
-  std::vector<int16_t> scratch_;                      // a driven mix is rendered here, unheard
 };
 
 }  // namespace kx

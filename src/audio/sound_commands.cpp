@@ -18,11 +18,14 @@ Sound& sound(int32_t handle) {
   return *s;
 }
 
-// The Channel behind a handle, or null for 0 and for anything the driver did not make.
+// The Channel behind a handle, or null for 0 and for anything the driver did not make. The mix
+// is brought up to the present first, so what the command does or reads happens now.
 Channel* channel(int32_t handle) {
   AudioDriver* driver = activeAudioDriver();
   if (!driver || handle == 0) return nullptr;
-  return driver->find_channel(fromHandle<Channel>(handle));
+  Channel* c = driver->find_channel(fromHandle<Channel>(handle));
+  if (c) driver->advance();
+  return c;
 }
 
 int32_t cmdLoadSound(Str filename) {
@@ -103,7 +106,6 @@ void cmdChannelPan(int32_t handle, float pan) {
 int32_t cmdChannelPlaying(int32_t handle) {
   Channel* c = channel(handle);
   if (!c) return 0;
-  if (AudioDriver* driver = activeAudioDriver()) driver->advance();
   return static_cast<int32_t>(
       platform::outsideValue(platform::Reading::Value, [c] { return c->playing() ? 1 : 0; }));
 }

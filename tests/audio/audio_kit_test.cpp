@@ -251,6 +251,161 @@ TEST_F(DrivenKit, ManyVoicesSumAndClip) {
   EXPECT_EQ(out[5].left, 0);
 }
 
+// ---- Moving the mix on without mixing it ----
+
+// Two driven kits given the same plays: one mixes its frames, the other only passes them. After
+// the same stretch both must agree on what plays and mix the same frames from there on.
+class PassAndRender : public kxtest::SoundDirTest {
+ protected:
+  void SetUp() override {
+    SoundDirTest::SetUp();
+    for (AudioKit* k : {&mixed, &passed}) {
+      k->selectOutput(AudioOutput::Driven);
+      std::string cause;
+      ASSERT_TRUE(k->initialise(44100, 32, cause)) << cause;
+    }
+  }
+  // The same sample in both kits, with its defaults and loop mode.
+  std::pair<AudioSample*, AudioSample*> load(const SoundSpec& spec, bool loop) {
+    auto bytes = kxtest::wavBytes(spec);
+    std::string cause;
+    AudioSample* a = mixed.loadSample(bytes.data(), bytes.size(), cause);
+    AudioSample* b = passed.loadSample(bytes.data(), bytes.size(), cause);
+    EXPECT_TRUE(a && b) << cause;
+    mixed.setSampleLoop(a, loop);
+    passed.setSampleLoop(b, loop);
+    return {a, b};
+  }
+  // Moves both kits on by frames: the one in render calls of up to 1000 frames, the other in
+  // one pass split where `split` says.
+  void move(uint64_t frames, uint64_t split) {
+    std::vector<int16_t> scratch(2000);
+    for (uint64_t left = frames; left > 0;) {
+      const int n = static_cast<int>(std::min<uint64_t>(left, 1000));
+      ASSERT_TRUE(mixed.render(scratch.data(), n));
+      left -= static_cast<uint64_t>(n);
+    }
+    ASSERT_TRUE(passed.pass(std::min(split, frames)));
+    if (split < frames) {
+      ASSERT_TRUE(passed.pass(frames - split));
+    }
+    EXPECT_EQ(mixed.framesRendered(), passed.framesRendered());
+  }
+  // What each kit mixes next.
+  std::vector<int16_t> next(AudioKit& k, int frames) {
+    std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+    EXPECT_TRUE(k.render(out.data(), frames));
+    return out;
+  }
+
+  AudioKit mixed, passed;
+};
+
+// A ramp in both channels: every frame differs, so a position off by one shows.
+SoundSpec ramp(int frames, int channels) {
+  SoundSpec s{44100, channels, 16, {}};
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      s.samples.push_back(static_cast<int16_t>((i * 97 + c * 5000) % 30000 - 15000));
+  return s;
+}
+
+TEST_F(PassAndRender, SamplePlaysEndUpWhereMixingLeavesThem) {
+  struct Case {
+    const char* name;
+    int frames, channels;
+    bool loop;
+    int frequency;  // 0: the sample's own
+    uint64_t move, split;
+  } cases[] = {
+      {"once, still playing", 44100, 1, false, 0, 30000, 12345},
+      {"once, ended midway", 1000, 1, false, 0, 5000, 999},
+      {"once, ends on the last frame", 1000, 2, false, 0, 1000, 500},
+      {"once, fractional step", 10000, 1, false, 33333, 7777, 1},
+      {"once, fractional step, a frame before the end", 1000, 1, false, 33333, 1323, 1000},
+      {"once, fractional step, at the end", 1000, 1, false, 33333, 1324, 1323},
+      {"once, step beyond the sample", 7, 2, false, AudioKit::kMaxFrequency, 100, 0},
+      {"loop, fractional step", 1000, 1, true, 30011, 1000003, 333333},
+      {"loop, step beyond the loop", 7, 2, true, AudioKit::kMaxFrequency, 100003, 17},
+      {"loop, slower than the rate", 4410, 2, true, 8000, 250001, 250000},
+  };
+  for (const Case& c : cases) {
+    auto [a, b] = load(ramp(c.frames, c.channels), c.loop);
+    const VoiceHandle va = mixed.playSample(a), vb = passed.playSample(b);
+    ASSERT_GE(va, 0);
+    ASSERT_GE(vb, 0);
+    if (c.frequency) {
+      mixed.setVoiceFrequency(va, c.frequency);
+      passed.setVoiceFrequency(vb, c.frequency);
+    }
+    move(c.move, c.split);
+    EXPECT_EQ(mixed.isPlaying(va), passed.isPlaying(vb)) << c.name;
+    EXPECT_EQ(next(mixed, 3000), next(passed, 3000)) << c.name;
+    mixed.freeSample(a);
+    passed.freeSample(b);
+  }
+}
+
+TEST_F(PassAndRender, PausedPlayStaysWhereItWas) {
+  auto [a, b] = load(ramp(5000, 1), false);
+  const VoiceHandle va = mixed.playSample(a), vb = passed.playSample(b);
+  move(1234, 1000);
+  mixed.setVoicePaused(va, true);
+  passed.setVoicePaused(vb, true);
+  move(100000, 50000);
+  EXPECT_TRUE(passed.isPlaying(vb));
+  mixed.setVoicePaused(va, false);
+  passed.setVoicePaused(vb, false);
+  EXPECT_EQ(next(mixed, 2000), next(passed, 2000));
+  move(1765, 0);  // 1234 + 2000 + 1765 frames: one frame short of the end
+  EXPECT_TRUE(mixed.isPlaying(va));
+  EXPECT_TRUE(passed.isPlaying(vb));
+  move(1, 0);
+  EXPECT_FALSE(mixed.isPlaying(va));
+  EXPECT_FALSE(passed.isPlaying(vb));
+}
+
+// Ten hours of a loop are passed at once, and land where a mix of the remainder does.
+TEST_F(PassAndRender, HoursOfALoopCostNoMoreThanAMoment) {
+  const int length = 4410;
+  auto [a, b] = load(ramp(length, 2), true);
+  const uint64_t hours = uint64_t{10} * 3600 * 44100;
+  const VoiceHandle va = mixed.playSample(a), vb = passed.playSample(b);
+  move(hours % length, 0);  // the mixing kit needs only the remainder of whole loops
+  ASSERT_TRUE(passed.pass(hours - hours % length));
+  EXPECT_TRUE(mixed.isPlaying(va));
+  EXPECT_TRUE(passed.isPlaying(vb));
+  EXPECT_EQ(next(mixed, 3000), next(passed, 3000));
+}
+
+// Streams are decoded as the driven mix goes, at any frequency: the rings never run short, so
+// both kits hear the same frames and end the play on the same frame.
+TEST_F(PassAndRender, StreamPlaysTakeTheSameFrames) {
+  const std::string file = writeWav("stream.wav", ramp(100000, 2));
+  for (int frequency : {44100, 61234, AudioKit::kMaxFrequency}) {
+    std::string cause;
+    AudioStream* sa = mixed.openStream(file, cause);
+    AudioStream* sb = passed.openStream(file, cause);
+    ASSERT_TRUE(sa && sb) << cause;
+    const VoiceHandle va = mixed.playStream(sa), vb = passed.playStream(sb);
+    mixed.setVoiceFrequency(va, frequency);
+    passed.setVoiceFrequency(vb, frequency);
+    move(1500, 700);
+    EXPECT_EQ(next(mixed, 500), next(passed, 500)) << frequency;
+    uint64_t moved = 2000;
+    while (mixed.isPlaying(va) && moved < 300000) {
+      move(64, 13);
+      moved += 64;
+      ASSERT_EQ(mixed.isPlaying(va), passed.isPlaying(vb)) << frequency << " at " << moved;
+    }
+    // The whole file was heard: 100,000 frames at the frequency's step, give or take a block.
+    const double expected = 100000.0 * 44100 / frequency;
+    EXPECT_NEAR(static_cast<double>(moved), expected, 64 + 2) << frequency;
+    mixed.closeStream(sa);
+    passed.closeStream(sb);
+  }
+}
+
 TEST(AudioKit, ClosedKitRefusesWork) {
   AudioKit kit;
   std::string cause;

@@ -1,6 +1,6 @@
 // Outputs that drive the mixer: the system's sound device through SDL (its callback renders the
-// mix), and the silent output, a thread that renders the mix in real time and drops it, so that
-// plays still end when their sound would have ended.
+// mix), and the silent output, a thread that moves the plays on in real time without mixing
+// them, so that plays still end when their sound would have ended.
 #pragma once
 
 #include <future>

@@ -1,7 +1,7 @@
 // The mixer's outputs: an SDL audio device whose callback renders the mix (SDL converts to the
-// device's format when it differs), and the silent output's pacing thread, which renders as many
-// frames as real time has asked for since it started, 20 milliseconds at a time, and only counts
-// them while nothing plays.
+// device's format when it differs), and the silent output's pacing thread, which moves the plays
+// on by as many frames as real time has asked for since it started, 20 milliseconds at a time,
+// without mixing them.
 #include <SDL.h>
 
 #include <chrono>
@@ -10,7 +10,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/mixer.h"
@@ -38,13 +37,13 @@ class SdlAudioDevice final : public AudioDevice {
 };
 
 // The output of a machine without a sound device: it consumes the mix at the real-time rate, so
-// sounds start, end and report playing on time, heard by no one. It mixes in 20 ms steps, as an
-// audio server's period; while no voice holds a play it only counts the frames and sleeps until
-// a play starts (the start brings the count up to that moment first, so the play begins there).
+// sounds start, end and report playing on time, heard by no one. It moves the plays on in 20 ms
+// steps, as an audio server's period; while no voice holds a play it sleeps until a play starts
+// (the start brings the count up to that moment first, so the play begins there).
 class SilentAudioDevice final : public AudioDevice {
  public:
   explicit SilentAudioDevice(Mixer& mixer)
-      : mixer_(mixer), scratch_(2 * kChunk), start_(Clock::now()), thread_([this] { run(); }) {
+      : mixer_(mixer), start_(Clock::now()), thread_([this] { run(); }) {
     mixer_.setStartHook([this](bool started) { aStart(started); });
   }
   ~SilentAudioDevice() override {
@@ -89,26 +88,21 @@ class SilentAudioDevice final : public AudioDevice {
     wake_.notify_all();
   }
 
-  // Renders (or, while idle, counts) the frames real time has asked for; under lock_.
+  // Moves the plays on by the frames real time has asked for, unmixed (nobody hears them);
+  // under lock_. Stream plays go a chunk at a time, as the streaming thread tops up their rings.
   void advance() {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
     const uint64_t due =
         static_cast<uint64_t>(elapsed) * static_cast<uint64_t>(mixer_.rate()) / 1'000'000;
     while (done_ < due) {
-      if (mixer_.idle()) {
-        mixer_.skip(due - done_);
-        done_ = due;
-        break;
-      }
-      const int n = static_cast<int>(std::min<uint64_t>(due - done_, kChunk));
-      mixer_.render(scratch_.data(), n);
-      done_ += static_cast<uint64_t>(n);
+      const uint64_t n = mixer_.streaming() ? std::min<uint64_t>(due - done_, kChunk) : due - done_;
+      mixer_.pass(n);
+      done_ += n;
     }
   }
 
   Mixer& mixer_;
-  std::vector<int16_t> scratch_;
   const Clock::time_point start_;
   uint64_t done_ = 0;  // frames rendered or counted
   std::mutex lock_;

@@ -104,7 +104,9 @@ bool AudioKit::initialise(int rate, int voices, std::string& cause) {
   rate_ = rate;
   mixer_ = std::move(mixer);
   device_ = std::move(device);
-  startStreaming();
+  // A driven mix decodes its streams itself as it goes: a thread filling them at the machine's
+  // pace would make the mix depend on how fast the machine runs.
+  if (output_ != AudioOutput::Driven) startStreaming();
   return true;
 }
 
@@ -422,9 +424,37 @@ bool AudioKit::cdPlaying() const {
   return streamPlaying(cd_);
 }
 
+int AudioKit::drivenStretch() const {
+  const int framesPerFrame = kMaxFrequency / rate_ + 2;  // whole step, fraction, first frame
+  return std::max(1, AudioStream::kRingFrames / 2 / framesPerFrame);
+}
+
 bool AudioKit::render(int16_t* out, int frames) {
   if (!mixer_ || output_ != AudioOutput::Driven || device_ || frames < 0) return false;
-  mixer_->render(out, frames);
+  while (frames > 0) {
+    int n = frames;
+    if (mixer_->streaming()) {
+      n = std::min(n, drivenStretch());
+      fillStreams();
+    }
+    mixer_->render(out, n);
+    out += 2 * static_cast<ptrdiff_t>(n);
+    frames -= n;
+  }
+  return true;
+}
+
+bool AudioKit::pass(uint64_t frames) {
+  if (!mixer_ || output_ != AudioOutput::Driven || device_) return false;
+  while (frames > 0) {
+    uint64_t n = frames;
+    if (mixer_->streaming()) {
+      n = std::min<uint64_t>(n, static_cast<uint64_t>(drivenStretch()));
+      fillStreams();
+    }
+    mixer_->pass(n);
+    frames -= n;
+  }
   return true;
 }
 

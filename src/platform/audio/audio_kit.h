@@ -23,7 +23,9 @@ enum class AudioOutput {
   // which of the two it is.
   SystemElseSilent,
   Silent,  // no device: a pacing thread renders the mix in real time and drops it
-  Driven,  // no thread: the owner renders the mix with AudioKit::render (virtual time)
+  // No thread: the owner moves the mix on with AudioKit::render or pass (virtual time), and
+  // streams are decoded as it goes, so the mix depends on nothing but the frames asked for.
+  Driven,
 };
 
 // A sample's stored play defaults. pan is 0 (left) .. 255 (right), or kPanStereo for a stereo
@@ -119,7 +121,8 @@ class AudioKit {
   void setSongVolume(AudioStream* stream, int volume);
   // Stops and frees a stream. Null or a stream not of this kit is ignored.
   void closeStream(AudioStream* stream);
-  // Tops up every stream's buffer now (the streaming thread does so every few milliseconds).
+  // Tops up every stream's buffer now (the streaming thread does so every few milliseconds;
+  // with the driven output, render and pass do it as they go).
   void fillStreams();
 
   // CD audio, played into the mix from the CD device: the system's default drive, or what
@@ -136,6 +139,11 @@ class AudioKit {
   // Driven output only: renders the next `frames` frames of 16-bit stereo into `out`. Returns
   // false (and writes nothing) on any other output or when closed.
   bool render(int16_t* out, int frames);
+  // Driven output only: moves every play on by `frames` frames exactly as render would, without
+  // mixing them, for a mix that nobody hears: a play of a sample (looping or not) costs the same
+  // whatever the length, and time with nothing playing costs nothing. False on any other output
+  // or when closed.
+  bool pass(uint64_t frames);
 
   // Frames the mixer has rendered since initialise (any output).
   uint64_t framesRendered() const;
@@ -152,6 +160,9 @@ class AudioKit {
   // SystemElseSilent until settled: the open under way.
   std::future<OpenedAudio> opening_;
   std::function<void(const std::string&)> fallbackReport_;
+  // Driven output: the most frames moved on between two top-ups of the stream rings, so that a
+  // stream played at the highest frequency takes at most half a ring in between.
+  int drivenStretch() const;
   void startStreaming();
   void stopStreaming();
   AudioStream* adoptStream(std::unique_ptr<AudioStream> stream);

@@ -202,6 +202,7 @@ void Mixer::stopOwner(const void* owner) {
 // A stream play: the voice keeps the two frames it interpolates between and takes the next from
 // the ring as its position passes a frame. An empty ring whose producer has not ended holds the
 // voice where it is (the streaming thread is late); a drained one ends the play.
+template <bool kOut>
 void Mixer::mixStream(Voice& v, int32_t* acc, int frames) {
   StreamRing& ring = *v.ring;
   const int ch = v.channels;
@@ -218,11 +219,13 @@ void Mixer::mixStream(Voice& v, int32_t* acc, int frames) {
   const int32_t gl = v.gainLeft, gr = v.gainRight;
   uint64_t frac = v.pos;  // only the fraction is kept
   for (int i = 0; i < frames; ++i) {
-    const int32_t f = static_cast<int32_t>((frac >> 17) & 0x7FFF);
-    const int32_t l = v.cur[0] + (((v.next[0] - v.cur[0]) * f) >> 15);
-    const int32_t r = ch == 2 ? v.cur[1] + (((v.next[1] - v.cur[1]) * f) >> 15) : l;
-    acc[2 * i] += (l * gl) >> 14;
-    acc[2 * i + 1] += (r * gr) >> 14;
+    if constexpr (kOut) {
+      const int32_t f = static_cast<int32_t>((frac >> 17) & 0x7FFF);
+      const int32_t l = v.cur[0] + (((v.next[0] - v.cur[0]) * f) >> 15);
+      const int32_t r = ch == 2 ? v.cur[1] + (((v.next[1] - v.cur[1]) * f) >> 15) : l;
+      acc[2 * i] += (l * gl) >> 14;
+      acc[2 * i + 1] += (r * gr) >> 14;
+    }
     frac += v.step;
     for (uint64_t advance = frac >> 32; advance > 0; --advance) {
       std::memcpy(v.cur, v.next, sizeof v.cur);
@@ -247,7 +250,7 @@ void Mixer::mixStream(Voice& v, int32_t* acc, int frames) {
 // Adds `frames` output frames of one voice into the Q0 accumulator. The voice's lock is held.
 void Mixer::mixVoice(Voice& v, int32_t* acc, int frames) {
   if (v.ring) {
-    mixStream(v, acc, frames);
+    mixStream<true>(v, acc, frames);
     return;
   }
   const int16_t* pcm = v.pcm;
@@ -284,6 +287,59 @@ void Mixer::mixVoice(Voice& v, int32_t* acc, int frames) {
   }
   if (v.active && !v.loop && pos >= end) v.active = false;
   v.pos = pos;
+}
+
+// Where mixVoice would leave a sample play after `frames` frames, worked out at once. A play
+// that does not loop ends at the first frame whose position reaches the end. A loop takes its
+// position modulo the length before each frame, so the last frame mixed sits at
+// (pos + (frames - 1) * step) mod end, and the position kept is one step past it.
+void Mixer::passSample(Voice& v, uint64_t frames) {
+  if (frames == 0) return;
+  const uint64_t end = static_cast<uint64_t>(v.frames) << 32;
+  const uint64_t step = v.step;  // at least 1
+  if (!v.loop) {
+    if (v.pos >= end) {
+      v.active = false;
+      return;
+    }
+    const uint64_t toEnd = (end - v.pos + step - 1) / step;  // frames until pos >= end
+    if (frames >= toEnd) {
+      v.pos += toEnd * step;
+      v.active = false;
+    } else {
+      v.pos += frames * step;
+    }
+    return;
+  }
+  using Wide = unsigned __int128;
+  const Wide last = (Wide{v.pos % end} + Wide{(frames - 1) % end} * Wide{step % end}) % end;
+  v.pos = static_cast<uint64_t>(last) + step;
+}
+
+void Mixer::pass(uint64_t frames) {
+  for (int i = 0; i < count_; ++i) {
+    Voice& v = voices_[i];
+    std::lock_guard<std::mutex> hold(v.lock);
+    if (!v.active || v.paused) continue;
+    if (!v.ring) {
+      passSample(v, frames);
+      continue;
+    }
+    for (uint64_t left = frames; left > 0 && v.active;) {
+      const int n = static_cast<int>(std::min<uint64_t>(left, 1 << 30));
+      mixStream<false>(v, nullptr, n);
+      left -= static_cast<uint64_t>(n);
+    }
+  }
+  rendered_.fetch_add(frames, std::memory_order_release);
+}
+
+bool Mixer::streaming() const {
+  for (int i = 0; i < count_; ++i) {
+    std::lock_guard<std::mutex> hold(voices_[i].lock);
+    if (voices_[i].active && !voices_[i].paused && voices_[i].ring) return true;
+  }
+  return false;
 }
 
 void Mixer::render(int16_t* out, int frames) {

@@ -57,11 +57,17 @@ class Mixer {
   // Renders `frames` frames of interleaved 16-bit stereo into out. Called by one thread at a
   // time (the output's); allocates nothing.
   void render(int16_t* out, int frames);
+  // Moves every play on by `frames` frames exactly as render would, for an output that nobody
+  // hears: a play of a sample is moved by arithmetic (ten hours of a loop cost what a
+  // millisecond does), a stream play takes its frames from its ring without mixing them. Called
+  // as render is.
+  void pass(uint64_t frames);
+  // True while some play is taking frames from a stream ring (active, not paused): a pass or
+  // render then drains rings that must be topped up as it goes.
+  bool streaming() const;
   uint64_t framesRendered() const { return rendered_.load(std::memory_order_acquire); }
   // True while no voice holds a play (playing or paused): a render would give silence.
   bool idle() const;
-  // Counts `frames` as rendered without mixing them; only while idle.
-  void skip(uint64_t frames) { rendered_.fetch_add(frames, std::memory_order_release); }
   // Called on the starting thread in every start: with false before the play takes a voice (an
   // output that stops mixing while idle brings its position up to now there), with true once
   // a voice holds it. Set and cleared by the output that drives the mixer, on the thread that
@@ -78,7 +84,10 @@ class Mixer {
   void onPlay(VoiceHandle voice, Op op) const;
   static void updateGains(Voice& v);
   static void mixVoice(Voice& v, int32_t* acc, int frames);
+  // With kOut false nothing is mixed (acc is unused): the play only moves on.
+  template <bool kOut>
   static void mixStream(Voice& v, int32_t* acc, int frames);
+  static void passSample(Voice& v, uint64_t frames);
 
   int rate_;
   int count_;
