@@ -1,7 +1,9 @@
 // kxsdkgen: writes the SDK's prototype header from the command registry: every registered text
-// declared under its link name with 32-bit types.
+// declared under its link name with 32-bit types. With --symbol-list it writes instead the link
+// names alone, one a line: the list kxmod checks a module's undefined symbols against.
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "runtime/descriptor.h"
@@ -86,10 +88,23 @@ std::string cName(const std::string& name) {
   return name;
 }
 
+// Every link name of the registry, one a line, in order.
+int writeSymbolList(kx::Runtime& runtime) {
+  std::set<std::string> links;
+  while (const char* text = runtime.nextSymbol()) links.insert(kx::linkName(text));
+  for (const std::string& link : links) std::printf("%s\n", link.c_str());
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   kx::Runtime* runtime = runtimeGetRuntime();
+  if (argc == 2 && std::string(argv[1]) == "--symbol-list") return writeSymbolList(*runtime);
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: kxsdkgen [--symbol-list]\n");
+    return 2;
+  }
   std::map<std::string, std::string> lines;  // link name -> declaration
   while (const char* text = runtime->nextSymbol()) {
     std::string link = kx::linkName(text);

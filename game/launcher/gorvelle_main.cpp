@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game_files.h"
+#include "kx_version.h"
 #include "language/strings.h"
 #include "platform/system/message_box.h"
 #include "runtime/errors.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: gorvelle [--window] [--integer-scale] [--help]\n"
+    "Usage: gorvelle [--window] [--integer-scale] [--help] [--version]\n"
     "\n"
     "Gorvelle: find your coat in a room full of bouncing coat stands.\n"
     "\n"
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "  --integer-scale  scale the picture only by whole multiples (2x, 3x...), with black\n"
     "                   borders around it, so every pixel of the game has the same size\n"
     "  --help           show this text\n"
+    "  --version        show the version\n"
     "\n"
     "Keys: the arrow keys walk, Space starts the game and goes on after a level or a game\n"
     "over, Escape ends the game, Alt+Enter switches between full screen and the window at\n"
@@ -165,6 +167,9 @@ int main(int argc, char** argv) {
       windowFlags |= kx::kWindowIntegerScale;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("gorvelle %s\n", KX_VERSION);
       return 0;
     } else {
       std::fprintf(stderr, "gorvelle: unknown option %s\n\n%s", a.c_str(), kUsage);
