@@ -5,7 +5,23 @@
  * command is called under its link name: the command's name in lower case after "_f"
  * (KeyDown -> _fkeydown); the internal symbols of the language support begin with "__kx".
  * Parameters and results are 32 bits wide: int32_t for integers and handles, float for
- * floats, struct kxstr * for strings.
+ * floats, struct kxstr * for strings. kxcc FILE.c... -o MODULE.kxm compiles one module from one
+ * or more C files; a call of anything that is neither a runtime command nor defined by the
+ * module's own files fails there, with kxmod naming the symbol and the file.
+ *
+ * No C library: a module runs inside the runtime and links against nothing else, so printf,
+ * malloc, strlen, memcpy, sin and the rest are not there. Use instead:
+ *   - text: KX_STR("...") for a string constant, __kxStrConcat, __kxStrFromInt,
+ *     __kxStrFromFloat, __kxStrToInt, __kxStrCompare, and the string commands (_flen, _fleft,
+ *     _fmid, _finstr, _fupper, _fchr, _fasc...); _fdebuglog or _fprint to show it;
+ *   - memory: objects of a type (KX_TYPE, __kxObjNew) and arrays (KX_ARRAY, KX_DIM1, KX_DIM2),
+ *     which the runtime allocates, checks and frees; static C arrays for fixed tables;
+ *   - numbers: the math commands (_fsin, _fsqr, _frnd...) and __kxAbs, __kxMod, __kxFMod,
+ *     __kxFPow;
+ *   - files, time, input, sound and graphics: the runtime's commands (kxrun --symbols lists
+ *     every one with its link name).
+ * The compiler itself may call memcpy or memset for a large struct copy or an initialised local
+ * array: keep those static, or copy field by field.
  *
  * Strings: a string argument belongs to the command from the call on, and a string result
  * belongs to the caller, who passes it on or releases it with __kxStrRelease.
