@@ -16,6 +16,7 @@
 #include "input/input_driver.h"
 #include "input/input_library.h"
 #include "language/strings.h"
+#include "platform/video/display.h"
 #include "runtime/errors.h"
 
 namespace kx {
@@ -27,9 +28,10 @@ class ConsoleSession {
  public:
   ConsoleSession() {
     GraphicsState& st = graphicsState();
-    // The console needs a display of the program's own: the first console command opens a
-    // 400 x 300 window (which frees every image).
-    if (!st.programGraphics) setGraphicsMode(400, 300, 0, 2);
+    // The console needs a display of the program's own: the first console command opens the
+    // default window (which frees every image).
+    if (!st.programGraphics)
+      setGraphicsMode(platform::kDefaultWindowWidth, platform::kDefaultWindowHeight, 0, 2);
     front_ = st.device->frontCanvas();
     savedOrigin_[0] = front_->originX(), savedOrigin_[1] = front_->originY();
     savedHandle_[0] = front_->handleX(), savedHandle_[1] = front_->handleY();

@@ -10,6 +10,7 @@
 #include "host/host_system.h"
 #include "language/strings.h"
 #include "platform/fonts/font_raster.h"
+#include "platform/video/display.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
 #include "runtime/run_state.h"
@@ -152,7 +153,9 @@ void cmdEndGraphics() {
   freeConsoleLine();
   if (!graphicsState().programGraphics) return;
   closeGraphics();
-  if (!openGraphics(400, 300, 0, 0, kWindowed, false)) runtimeError("Unable to set graphics mode");
+  if (!openGraphics(platform::kDefaultWindowWidth, platform::kDefaultWindowHeight, 0, 0, kWindowed,
+                    false))
+    runtimeError("Unable to set graphics mode");
 }
 
 int32_t cmdFrontBuffer() {

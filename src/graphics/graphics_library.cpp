@@ -1,10 +1,11 @@
 // The graphics command library: registration of the graphics texts in registry order, and the
-// start (a 400 x 300 window) and stop of the library.
+// start (the default window, 400 x 300) and stop of the library.
 #include "graphics/graphics_library.h"
 #include "graphics/device_commands.h"
 #include "graphics/graphics_state.h"
 #include "graphics/images.h"
 #include "graphics/text_commands.h"
+#include "platform/video/display.h"
 
 namespace kx {
 namespace {
@@ -28,7 +29,8 @@ class GraphicsLibrary final : public CommandLibrary {
     st.selectedDriver = 0;
     freeAllImages();
     st.autoMidHandle = false;
-    if (!openGraphics(400, 300, 0, 0, 1, false)) {
+    if (!openGraphics(platform::kDefaultWindowWidth, platform::kDefaultWindowHeight, 0, 0, 1,
+                      false)) {
       cause = "cannot open the display";
       return false;
     }

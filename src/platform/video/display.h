@@ -53,6 +53,10 @@ DeviceCaps deviceCaps(int depth);
 
 enum class Presentation { Window, ScaledWindow, FullScreen };
 
+// The window a run starts with, and the one the console and EndGraphics go back to.
+inline constexpr int kDefaultWindowWidth = 400;
+inline constexpr int kDefaultWindowHeight = 300;
+
 // The whole factor by which a window showing a width x height canvas opens on the display so
 // that it looks as large as on a desktop of ordinary density: the desktop's scale (GDK_SCALE),
 // else the display's density over 96 dots per inch, lowered until the window fits the

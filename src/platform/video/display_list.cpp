@@ -17,7 +17,7 @@ constexpr struct {
   int width, height;
 } kClassicSizes[] = {
     {320, 240},                                   // quarter VGA
-    {400, 300},    // the runtime's default window
+    {kDefaultWindowWidth, kDefaultWindowHeight},  // the runtime's default window
     {512, 384},                                   //
     {640, 400},                                   //
     {640, 480},                                   // VGA
