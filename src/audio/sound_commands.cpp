@@ -1,6 +1,8 @@
 // The sound and channel commands: handlers convert the program's arguments and call the
 // AudioDriver, its Sounds and Channels. A Sound handle is checked against the sound set in every
 // run; a channel handle that this driver did not make does nothing (ChannelPlaying gives 0).
+#include "audio/sound_commands.h"
+
 #include "audio/sound_library.h"
 #include "language/strings.h"
 #include "platform/system/outside_world.h"

@@ -3,6 +3,7 @@
 // the library's start never fails) and closes it at stop.
 #include "audio/sound_library.h"
 
+#include "audio/sound_commands.h"
 #include "host/device_library.h"
 
 namespace kx {

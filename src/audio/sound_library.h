@@ -13,6 +13,4 @@ CommandLibrary& soundLibrary();
 // be opened or no host runs.
 AudioDriver* activeAudioDriver();
 
-void linkSoundCommands(const Register& reg);
-
 }  // namespace kx

@@ -1,6 +1,8 @@
 // The console: the front buffer used as a text screen with a pixel cursor that moves line by
 // line and scrolls the screen up when a line would pass the bottom (Write, Print, Locate), and
 // the Input line editor with its blinking caret and key repeat.
+#include "graphics/console.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,6 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_state.h"
 #include "graphics/key_repeat.h"
-#include "graphics/text_commands.h"
 #include "host/host_system.h"
 #include "input/input_driver.h"
 #include "input/input_library.h"

@@ -1,5 +1,4 @@
-// Registration of the font, text and console commands, and the console's reset when the line
-// canvas goes.
+// Registration of the font and text commands.
 #pragma once
 
 #include "runtime/command_library.h"
@@ -10,7 +9,4 @@ namespace kx {
 void linkFontCommand(const Register& reg);
 // Text, %LoadFont, FreeFont, %FontWidth, %FontHeight, %StringWidth, %StringHeight.
 void linkTextCommands(const Register& reg);
-// Write, Print, $Input, Locate.
-void linkConsoleCommands(const Register& reg);
-
 }  // namespace kx

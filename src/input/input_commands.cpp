@@ -1,5 +1,7 @@
 // The input commands: keyboard, mouse and joystick reads, the waiting commands, mouse speed
 // and pointer moves. Handlers convert their arguments and read the devices of the driver.
+#include "input/input_commands.h"
+
 #include "host/host_system.h"
 #include "input/input_driver.h"
 #include "input/input_library.h"

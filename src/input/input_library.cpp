@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/device_library.h"
+#include "input/input_commands.h"
 #include "input/input_driver.h"
 #include "input/input_state.h"
 

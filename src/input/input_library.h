@@ -15,7 +15,4 @@ CommandLibrary& inputLibrary();
 InputDriver& inputDriver();
 InputDriver* inputDriverIfAny();
 
-// Registers the 29 input texts in their order.
-void linkInputCommands(const Register& reg);
-
 }  // namespace kx

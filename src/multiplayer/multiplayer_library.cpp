@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/device_library.h"
+#include "multiplayer/net_commands.h"
 #include "multiplayer/start_dialog_service.h"
 
 namespace kx {

@@ -12,6 +12,4 @@ CommandLibrary& multiplayerLibrary();
 // The NetGame of the running program.
 NetGame& activeNetGame();
 
-void linkNetCommands(const Register& reg);
-
 }  // namespace kx

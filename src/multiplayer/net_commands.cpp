@@ -1,5 +1,7 @@
 // The multiplayer commands: each converts its arguments, releases its string arguments and
 // calls the NetGame of the running program.
+#include "multiplayer/net_commands.h"
+
 #include "language/strings.h"
 #include "multiplayer/multiplayer_library.h"
 #include "runtime/handler.h"
