@@ -214,7 +214,11 @@ class Lexer {
         break;
     }
     if (c == '$' || c == '%') {
-      Token token = single(Tok::Int);
+      // The bad literal runs over the name characters after it, as one mistake.
+      Token token = start(Tok::Int);
+      ++pos_;
+      while (more() && isNameChar(peek())) ++pos_;
+      finish(token);
       diags_.error(token.loc, std::string("expected ") + (c == '$' ? "hexadecimal" : "binary") +
                                   " digits after '" + c + "'");
       return token;

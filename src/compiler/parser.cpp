@@ -107,7 +107,8 @@ class Parser {
       case Tok::Newline:
         return "end of line";
       case Tok::EndOfFile:
-        return "end of file";
+        // A last line without its line end still ends where the user sees it end.
+        return token.lineStart ? "end of file" : "end of line";
       case Tok::String:
         return "the string " + std::string(token.text.substr(0, 40)) +
                (token.text.size() > 40 ? "..." : "");
@@ -137,6 +138,13 @@ class Parser {
     syntaxError(loc, "expected " + what + ", found " + describe(tok()));
   }
   void report(SourceLoc loc, const std::string& message) { diags_.error(loc, message); }
+  void misplaced(SourceLoc loc, std::string message) {
+    if (open_.empty()) {
+      report(loc, message);
+    } else {
+      open_.back().pending.push_back({Severity::Error, loc, std::move(message)});
+    }
+  }
 
   // Skips the rest of a statement after an error.
   void syncStatement() {
@@ -273,7 +281,9 @@ class Parser {
     expected(std::string("end of line or ':' after ") + after);
   }
 
-  bool topLevel() const { return context_.topLevel && open_.size() == 1 && !inFunction_; }
+  bool topLevel() const {
+    return context_.topLevel && open_.size() == 1 && !inFunction_ && lineIfs_ == 0;
+  }
 
   // -------------------------------------------------------------------------------------------
   // Blocks
@@ -285,7 +295,7 @@ class Parser {
 
   bool outerAccepts(Closer closer) const {
     for (size_t i = 0; i + 1 < open_.size(); ++i) {
-      if (open_[i] & bit(closer)) return true;
+      if (open_[i].accepts & bit(closer)) return true;
     }
     return false;
   }
@@ -293,7 +303,7 @@ class Parser {
   // Statements up to a closer in `accepts` (left for the caller), a closer of an enclosing
   // block, or the end of the file. Closers that match no open block are reported and skipped.
   BlockEnd parseBlock(Block& out, unsigned accepts) {
-    open_.push_back(accepts);
+    open_.push_back({accepts, {}});
     BlockEnd end{BlockEnd::EndOfFile};
     while (true) {
       skipSeparators();
@@ -317,7 +327,19 @@ class Parser {
       }
       parseStatementInto(out);
     }
+    // A declaration misplaced inside a block that is never closed is explained by that block's
+    // message; inside a closed one it is reported when the enclosing block is known to close.
+    std::vector<Diagnostic> pending = std::move(open_.back().pending);
     open_.pop_back();
+    if (end.how == BlockEnd::Closed || open_.empty()) {
+      for (Diagnostic& d : pending) {
+        if (open_.empty()) {
+          diags_.error(d.loc, std::move(d.message));
+        } else {
+          open_.back().pending.push_back(std::move(d));
+        }
+      }
+    }
     return end;
   }
 
@@ -350,6 +372,7 @@ class Parser {
 
   // "'While' at 3:1 is never closed: expected 'Wend' before the end of the file"
   void reportUnclosed(const Token& opener, const char* closer, const BlockEnd& end) {
+    if (abandoned_) return;
     std::string before = end.how == BlockEnd::EndOfFile
                              ? "the end of the file"
                              : closerText() + " at " + posText(tok().loc);
@@ -584,6 +607,7 @@ class Parser {
     size_t failures = failures_;
     advance();
     auto stmt = std::make_unique<IfStmt>();
+    stmt->range.begin = first.loc;
     stmt->cond = parseExpr();
     bool then = false;
     if (!panic_) {
@@ -592,14 +616,22 @@ class Parser {
         expected("'Then' or end of line after the If condition");
       }
     }
+    bool skipped = false;
     if (panic_) {
-      // Go on from the Then, if the line has one, to tell the two forms apart.
-      while (!atLineEnd() && !at(Tok::KwThen)) advance();
+      // Go on from the Then, if the line has one, to tell the two forms apart; a line that
+      // goes on without one is taken as a one-line If.
+      while (!atLineEnd() && !at(Tok::KwThen)) {
+        advance();
+        skipped = true;
+      }
       then = accept(Tok::KwThen);
+      skipped = skipped && !then;
       panic_ = false;
     }
     bool header = failures_ == failures;
-    if (atLineEnd()) {
+    if (skipped) {
+      stmt->singleLine = true;
+    } else if (atLineEnd()) {
       parseIfBlock(first, *stmt);
     } else {
       stmt->singleLine = true;
@@ -610,6 +642,12 @@ class Parser {
   }
 
   void parseIfLine(IfStmt& stmt) {
+    ++lineIfs_;
+    parseIfLineParts(stmt);
+    --lineIfs_;
+  }
+
+  void parseIfLineParts(IfStmt& stmt) {
     parseLineStatements(stmt.then);
     while (at(Tok::KwElseIf)) {
       ElseIf part;
@@ -620,9 +658,16 @@ class Parser {
       if (part.cond) stmt.elseIfs.push_back(std::move(part));
     }
     if (at(Tok::KwElse)) {
+      SourceLoc elseLoc = tok().loc;
       advance();
       stmt.hasElse = true;
       parseLineStatements(stmt.otherwise);
+      if (at(Tok::KwElse) || at(Tok::KwElseIf)) {
+        report(tok().loc, "the 'If' at " + posText(stmt.range.begin) +
+                              " already has an 'Else' at " + posText(elseLoc));
+        panic_ = true;
+        syncStatement();
+      }
     }
     if (closerHere() == Closer::EndIf) {
       consumeCloser();
@@ -886,7 +931,7 @@ class Parser {
     }
     stmt->range = {first.loc, prev().end};
     if (!top) {
-      report(first.loc, "'Function' is only allowed at the top level");
+      misplaced(first.loc, "'Function' is only allowed at the top level");
       return nullptr;
     }
     return name ? std::move(stmt) : nullptr;
@@ -948,7 +993,7 @@ class Parser {
     }
     stmt->range = {first.loc, prev().end};
     if (!top) {
-      report(first.loc, "'Type' is only allowed at the top level");
+      misplaced(first.loc, "'Type' is only allowed at the top level");
       return nullptr;
     }
     return name ? std::move(stmt) : nullptr;
@@ -1519,8 +1564,13 @@ class Parser {
   Context context_;
   std::vector<Token> toks_;
   size_t pos_ = 0;
-  std::vector<unsigned> open_;  // what each open block accepts as its end
+  struct OpenBlock {
+    unsigned accepts;                 // the closers that end it
+    std::vector<Diagnostic> pending;  // misplaced declarations inside it
+  };
+  std::vector<OpenBlock> open_;
   bool inFunction_ = false;
+  int lineIfs_ = 0;  // one-line Ifs around the statement being parsed
   bool panic_ = false;
   bool abandoned_ = false;
   size_t failures_ = 0;
