@@ -1,6 +1,7 @@
 // The directory and file-system commands: handlers convert the program's arguments, check
 // DirScan handles in every run and call FileSystem.
 #include "files/files_library.h"
+#include "host/load_failure.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
@@ -10,7 +11,11 @@ namespace kx {
 namespace {
 
 int32_t cmdReadDir(Str name) {
-  return handleOf(activeFileSystem().openDir(takeString(name)));
+  const std::string dir = takeString(name);
+  std::string why;
+  DirScan* scan = activeFileSystem().openDir(dir, &why);
+  if (!scan) reportLoadFailure("ReadDir", dir, why);
+  return handleOf(scan);
 }
 
 void cmdCloseDir(int32_t dir) {

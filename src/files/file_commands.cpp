@@ -1,6 +1,7 @@
 // The file stream commands: handlers convert the program's arguments, check handles in every
 // run and call FileStream and FileSystem.
 #include "files/files_library.h"
+#include "host/load_failure.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
@@ -14,18 +15,22 @@ FileStream& stream(int32_t handle) {
   return activeFileSystem().checkedFile(handle);
 }
 
-int32_t openHandle(Str name, FileStream::Mode mode) {
-  return handleOf(activeFileSystem().openFile(takeString(name), mode));
+int32_t openHandle(const char* command, Str name, FileStream::Mode mode) {
+  const std::string file = takeString(name);
+  std::string why;
+  FileStream* stream = activeFileSystem().openFile(file, mode, &why);
+  if (!stream) reportLoadFailure(command, file, why);
+  return handleOf(stream);
 }
 
 int32_t cmdOpenFile(Str name) {
-  return openHandle(name, FileStream::Mode::ReadWrite);
+  return openHandle("OpenFile", name, FileStream::Mode::ReadWrite);
 }
 int32_t cmdReadFile(Str name) {
-  return openHandle(name, FileStream::Mode::Read);
+  return openHandle("ReadFile", name, FileStream::Mode::Read);
 }
 int32_t cmdWriteFile(Str name) {
-  return openHandle(name, FileStream::Mode::Write);
+  return openHandle("WriteFile", name, FileStream::Mode::Write);
 }
 
 void cmdCloseFile(int32_t file) {

@@ -2,6 +2,9 @@
 // sets, and the file-system commands over the platform's directory functions.
 #include "files/file_system.h"
 
+#include <cerrno>
+
+#include "platform/system/failure_reason.h"
 #include "runtime/low_arena.h"
 
 namespace kx {
@@ -10,11 +13,20 @@ FileSystem::~FileSystem() {
   closeAll();
 }
 
-FileStream* FileSystem::openFile(std::string_view name, FileStream::Mode mode) {
+FileStream* FileSystem::openFile(std::string_view name, FileStream::Mode mode, std::string* why) {
   // The C library opens a directory for reading; a directory is not a file.
-  if (platform::pathKind(name) == platform::PathKind::Directory) return nullptr;
+  if (platform::pathKind(name) == platform::PathKind::Directory) {
+    if (why) *why = platform::failureReason(EISDIR);
+    return nullptr;
+  }
+  errno = 0;
   std::FILE* stream = FileStream::openStream(std::string(name), mode);
-  if (!stream) return nullptr;
+  if (!stream) {
+    if (why)
+      *why = name.find('\0') != std::string_view::npos ? "the name holds a zero byte"
+                                                       : platform::failureReason(errno);
+    return nullptr;
+  }
   auto* file = lowNew<FileStream>(stream, mode);
   files_.add(file);
   return file;
@@ -28,10 +40,17 @@ FileStream* FileSystem::findFile(FileStream* file) const {
   return files_.contains(file) ? file : nullptr;
 }
 
-DirScan* FileSystem::openDir(std::string_view dirname) {
+DirScan* FileSystem::openDir(std::string_view dirname, std::string* why) {
   std::string first;
+  errno = 0;
   auto search = DirScan::startListing(dirname, first);
-  if (!search) return nullptr;
+  if (!search) {
+    const int error = errno;
+    if (why)
+      *why =
+          error == ENOENT || error == ENOTDIR ? "no such folder" : platform::failureReason(error);
+    return nullptr;
+  }
   auto* dir = lowNew<DirScan>(std::move(search), std::move(first));
   dirs_.add(dir);
   return dir;

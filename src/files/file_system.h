@@ -21,8 +21,9 @@ class FileSystem final : public HostDevice {
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 
-  // File streams. openFile returns null when the file cannot be opened.
-  FileStream* openFile(std::string_view name, FileStream::Mode mode);
+  // File streams. openFile returns null when the file cannot be opened, with the reason in
+  // why when given.
+  FileStream* openFile(std::string_view name, FileStream::Mode mode, std::string* why = nullptr);
   // Closes (flushing) and frees a stream of the set; anything else is ignored.
   void closeFile(FileStream* file);
   // file if it is in the set, else null.
@@ -32,8 +33,9 @@ class FileSystem final : public HostDevice {
     return checkedHandle(files_, handle, "File does not exist");
   }
 
-  // Directory listings. openDir returns null when the directory cannot be listed.
-  DirScan* openDir(std::string_view dirname);
+  // Directory listings. openDir returns null when the directory cannot be listed, with the
+  // reason in why when given.
+  DirScan* openDir(std::string_view dirname, std::string* why = nullptr);
   void closeDir(DirScan* dir);
   DirScan* findDir(DirScan* dir) const;
   // The listing behind a program's handle; a handle outside the set raises

@@ -9,6 +9,7 @@
 #include "graphics/image_file.h"
 #include "graphics/images.h"
 #include "graphics/transform.h"
+#include "host/load_failure.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
@@ -30,15 +31,22 @@ int32_t cmdLoadBuffer(int32_t buffer, Str file) {
   // LoadBuffer and SaveBuffer name a real buffer: 0 is not the current buffer there.
   Canvas* target = &namedBuffer(buffer);
   GraphicsDevice& dev = *graphicsState().device;
-  Canvas* loaded = dev.loadCanvas(name);
-  if (!loaded) return 0;
+  std::string why;
+  Canvas* loaded = dev.loadCanvas(name, &why);
+  if (!loaded) {
+    reportLoadFailure("LoadBuffer", name, why);
+    return 0;
+  }
   const Matrix2 m{static_cast<float>(target->width()) / static_cast<float>(loaded->width()), 0.0f,
                   0.0f,
                   static_cast<float>(target->height()) / static_cast<float>(loaded->height())};
   const CanvasMaker make = [&dev](int w, int h) { return dev.createCanvas(w, h); };
   Canvas* scaled = transformCanvas(*loaded, m, 0, 0, graphicsState().tformFilter, make);
   dev.freeCanvas(loaded);
-  if (!scaled) return 0;
+  if (!scaled) {
+    reportLoadFailure("LoadBuffer", name, "out of memory");
+    return 0;
+  }
   const int32_t ox = target->originX(), oy = target->originY();
   target->setOrigin(0, 0);
   target->blit(0, 0, *scaled, 0, 0, scaled->width(), scaled->height(), true);

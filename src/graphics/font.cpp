@@ -77,7 +77,11 @@ void Font::drawText(Canvas& target, int32_t x, int32_t y, std::string_view text)
               height, false);
 }
 
-bool Font::rasterise() const {
+bool Font::rasterise(std::string* why) const {
+  auto fail = [why](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
   rasterised_ = true;
   platform::FontRequest req;
   req.height = request_.height;
@@ -89,9 +93,9 @@ bool Font::rasterise() const {
   if (dot != std::string::npos) req.file = request_.name;
   std::string error;
   auto raster = platform::RasterFont::open(req, error);
-  if (!raster) return false;
+  if (!raster) return fail(error);
   const platform::FontMetrics& m = raster->metrics();
-  if (m.height <= 0 || m.lastChar < m.firstChar) return false;
+  if (m.height <= 0 || m.lastChar < m.firstChar) return fail("the font has no characters");
 
   Glyphs g;
   g.height = m.height;
@@ -112,11 +116,17 @@ bool Font::rasterise() const {
     x += w;
     atlasWidth = std::max(atlasWidth, x);
   }
-  g.atlas = device_.createCanvas(atlasWidth, y + g.height);
+  // The atlas is bounded as a decoded image is: advance widths far beyond any glyph's would
+  // otherwise make a small file cost gigabytes.
+  const int64_t atlasHeight = int64_t{y} + g.height;
+  if (int64_t{atlasWidth} * atlasHeight > kMaxAtlasPixels)
+    return fail("glyph atlas too large (" + std::to_string(atlasWidth) + " x " +
+                std::to_string(atlasHeight) + " pixels)");
+  g.atlas = device_.createCanvas(atlasWidth, static_cast<int>(atlasHeight));
   g.scratch = g.atlas ? device_.createCanvas(rowWidth, g.height) : nullptr;
   if (!g.scratch) {
     device_.freeCanvas(g.atlas);
-    return false;
+    return fail("out of memory");
   }
   // White glyphs on the atlas's black.
   g.atlas->setMaskColour(0xFFFFFF);
@@ -154,15 +164,15 @@ Font* GraphicsDevice::makeDefaultFont() {
 }
 
 Font* GraphicsDevice::loadFont(const std::string& name, int height, bool bold, bool italic,
-                               bool underline) {
+                               bool underline, std::string* why) {
   // A name with a "." is a font file. It stays added until the device goes, even if no font
   // is made of it.
   if (name.find('.') != std::string::npos && !fontFiles_.count(name)) {
-    if (!platform::addFontFile(name)) return nullptr;
+    if (!platform::addFontFile(name, why)) return nullptr;
     fontFiles_.insert(name);
   }
   Font* font = lowNew<Font>(*this, Font::Request{name, height, bold, italic, underline});
-  if (!font->rasterise()) {
+  if (!font->rasterise(why)) {
     lowDelete(font);
     return nullptr;
   }

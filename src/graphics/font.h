@@ -20,6 +20,10 @@ class RasterFont;
 class Canvas;
 class GraphicsDevice;
 
+// A font whose glyph atlas would hold more pixels than this is refused, as an image file of
+// more pixels is.
+inline constexpr int64_t kMaxAtlasPixels = int64_t{1} << 24;
+
 class Font {
  public:
   // One atlas cell: its place in the atlas and its width; every cell is height() pixels high.
@@ -91,8 +95,8 @@ class Font {
     return glyphs_;
   }
   // Opens the face, measures every cell and lays out the atlas; false (the font left empty)
-  // when that fails.
-  bool rasterise() const;
+  // when that fails, with the reason in why when given.
+  bool rasterise(std::string* why = nullptr) const;
 
   GraphicsDevice& device_;
   Request request_;

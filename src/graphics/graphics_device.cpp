@@ -86,8 +86,8 @@ int GraphicsDevice::frontWidth() const {
   return front_->width();
 }
 
-Canvas* GraphicsDevice::loadCanvas(const std::string& file) {
-  auto surface = loadImageSurface(file, format_);
+Canvas* GraphicsDevice::loadCanvas(const std::string& file, std::string* why) {
+  auto surface = loadImageSurface(file, format_, why);
   if (!surface) return nullptr;
   Canvas* c = lowNew<Canvas>(this, std::move(surface));
   canvases_.add(c);

@@ -56,8 +56,9 @@ class GraphicsDevice final {
   // A new canvas of the device's format, registered and cleared to its cls colour (black);
   // null if the surface cannot be made.
   Canvas* createCanvas(int width, int height);
-  // A canvas holding the decoded image file, registered, not cleared; null on failure.
-  Canvas* loadCanvas(const std::string& file);
+  // A canvas holding the decoded image file, registered, not cleared; null on failure, with
+  // the reason in why when given.
+  Canvas* loadCanvas(const std::string& file, std::string* why = nullptr);
   // Unregisters and destroys a registered canvas; anything else is ignored.
   void freeCanvas(Canvas* canvas);
   // True for a registered canvas and for the front and back canvases.
@@ -74,8 +75,10 @@ class GraphicsDevice final {
   Font* defaultFont() { return defaultFont_; }
   // A new font of the face, or, for a name with a ".", of the font file of that name (added
   // to the system until the device goes; the text before the first "." names the face),
-  // registered; null on failure. The atlas is laid out against the front canvas's width.
-  Font* loadFont(const std::string& name, int height, bool bold, bool italic, bool underline);
+  // registered; null on failure, with the reason in why when given. The atlas is laid out
+  // against the front canvas's width.
+  Font* loadFont(const std::string& name, int height, bool bold, bool italic, bool underline,
+                 std::string* why = nullptr);
   // Unregisters and destroys a registered font other than the default font; canvases that
   // used it fall back on the default font. Anything else is ignored.
   void freeFont(Font* font);

@@ -31,8 +31,13 @@ std::unique_ptr<platform::Surface> toFormat(std::unique_ptr<platform::Surface> d
 }  // namespace
 
 std::unique_ptr<platform::Surface> loadImageSurface(const std::string& file,
-                                                    const platform::PixelFormatDesc& format) {
-  return toFormat(platform::decodeImageFile(file), format);
+                                                    const platform::PixelFormatDesc& format,
+                                                    std::string* why) {
+  auto decoded = platform::decodeImageFile(file, why);
+  if (!decoded) return nullptr;
+  auto surface = toFormat(std::move(decoded), format);
+  if (!surface && why) *why = "out of memory";
+  return surface;
 }
 
 std::unique_ptr<platform::Surface> imageSurfaceFrom(const uint8_t* data, size_t size,

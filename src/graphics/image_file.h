@@ -12,9 +12,11 @@
 
 namespace kx {
 
-// A surface of exactly the image's size in the given format; null on any failure.
+// A surface of exactly the image's size in the given format; null on any failure, with the
+// reason in why when given.
 std::unique_ptr<platform::Surface> loadImageSurface(const std::string& file,
-                                                    const platform::PixelFormatDesc& format);
+                                                    const platform::PixelFormatDesc& format,
+                                                    std::string* why = nullptr);
 
 // The same from an image held in memory; name supplies the extension for type recognition.
 std::unique_ptr<platform::Surface> imageSurfaceFrom(const uint8_t* data, size_t size,

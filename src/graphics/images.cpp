@@ -14,6 +14,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/image_file.h"
 #include "graphics/transform.h"
+#include "host/load_failure.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/handles.h"
@@ -71,8 +72,13 @@ void leaveFrames(const Image& image) {
 }
 
 int32_t cmdLoadImage(Str file) {
-  Canvas* c = graphicsDevice().loadCanvas(takeString(file));
-  if (!c) return 0;
+  const std::string name = takeString(file);
+  std::string why;
+  Canvas* c = graphicsDevice().loadCanvas(name, &why);
+  if (!c) {
+    reportLoadFailure("LoadImage", name, why);
+    return 0;
+  }
   applyAutoMidHandle(c);
   return adopt({c});
 }
@@ -135,11 +141,18 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
   std::string name = takeString(file);
   if (count < 1) runtimeError("Illegal frame count");
   if (first < 0) runtimeError("Illegal first frame");
-  Canvas* strip = graphicsDevice().loadCanvas(name);
-  if (!strip) return 0;
+  std::string why;
+  Canvas* strip = graphicsDevice().loadCanvas(name, &why);
+  if (!strip) {
+    reportLoadFailure("LoadAnimImage", name, why);
+    return 0;
+  }
   if (cellWidth <= 0 || cellHeight <= 0) {
     // No cell can be cut with a size below one pixel.
     graphicsDevice().freeCanvas(strip);
+    reportLoadFailure("LoadAnimImage", name,
+                      "cell size " + std::to_string(cellWidth) + " x " +
+                          std::to_string(cellHeight) + " is below one pixel");
     return 0;
   }
   const int32_t columns = strip->width() / cellWidth;
@@ -154,6 +167,7 @@ int32_t cmdLoadAnimImage(Str file, int32_t cellWidth, int32_t cellHeight, int32_
     if (!c) {
       freeFrames(frames);
       graphicsDevice().freeCanvas(strip);
+      reportLoadFailure("LoadAnimImage", name, "out of memory");
       return 0;
     }
     c->blit(0, 0, *strip, x, y, cellWidth, cellHeight, true);

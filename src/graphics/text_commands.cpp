@@ -7,6 +7,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/graphics_state.h"
 #include "graphics/text_commands.h"
+#include "host/load_failure.h"
 #include "language/strings.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
@@ -32,7 +33,10 @@ int32_t cmdLoadFont(Str name, int32_t height, int32_t bold, int32_t italic, int3
   const std::string text = takeString(name);
   GraphicsDevice* device = graphicsState().device;
   if (!device) return 0;
-  return handleOf(device->loadFont(text, height, bold != 0, italic != 0, underline != 0));
+  std::string why;
+  Font* font = device->loadFont(text, height, bold != 0, italic != 0, underline != 0, &why);
+  if (!font) reportLoadFailure("LoadFont", text, why);
+  return handleOf(font);
 }
 
 void cmdSetFont(int32_t handle) {

@@ -50,8 +50,11 @@ TEST_F(FilesModule, WriteReadListAndManageFiles) {
       "onLog: -2",
       "onLog: 7",  // OpenFile: seek, read, overwrite, read
                    // back
+      // ReadFile and OpenFile of a missing file: 0, and in debug mode the reason.
+      "onLog: ReadFile(\"data/none\"): no such file",
       "onLog: 0",
-      "onLog: 0",  // ReadFile and OpenFile of a missing file
+      "onLog: OpenFile(\"data/none\"): no such file",
+      "onLog: 0",
       "onLog: 30",
       "onLog: 30",  // FileSize of the copy and of a wildcard
       "onLog: 1",
@@ -64,11 +67,14 @@ TEST_F(FilesModule, WriteReadListAndManageFiles) {
                                          "onLog: s:copy.bin", "onLog: s:empty"};
   const std::vector<std::string> after = {
       "onLog: s:",
+      "onLog: ReadDir(\"data/none\"): no such folder",
       "onLog: 0",  // ReadDir of a missing directory
       "onLog: 0",  // the copy deleted
       "onLog: 2",  // DeleteDir of a directory that holds files does nothing
       "onLog: 0",  // the empty one is gone
-      "onLog: s:" + cwd, "onLog: s:" + cwd + "/data", "onEnd: Program has ended",
+      "onLog: s:" + cwd,
+      "onLog: s:" + cwd + "/data",
+      "onEnd: Program has ended",
   };
   ASSERT_EQ(got.size(), before.size() + listing.size() + after.size()) << r.err;
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + before.size()), before);

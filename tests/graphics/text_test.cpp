@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -428,6 +429,89 @@ TEST_F(Text, BadFontsGiveZeroAndBadHeightsASaneSize) {
     EXPECT_LT(pixels, int64_t{16} << 20) << c.height;
     freeFont(f);
   }
+  fs::remove_all(dir);
+}
+
+// A copy of a TrueType font whose every advance width is 65535 design units: at a large size
+// each cell is thousands of pixels wide.
+std::string wideAdvanceFont(const fs::path& dir) {
+  std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                   std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), {});
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(font[at]) << 8 |
+                               static_cast<uint8_t>(font[at + 1]));
+  };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  size_t hhea = 0, hmtx = 0;
+  for (size_t i = 0, n = u16(4); i < n; ++i) {
+    const size_t record = 12 + 16 * i;
+    const std::string tag = font.substr(record, 4);
+    if (tag == "hhea") hhea = u32(record + 8);
+    if (tag == "hmtx") hmtx = u32(record + 8);
+  }
+  EXPECT_NE(hhea, 0u);
+  EXPECT_NE(hmtx, 0u);
+  for (size_t i = 0, metrics = u16(hhea + 34); i < metrics; ++i)
+    font[hmtx + 4 * i] = font[hmtx + 4 * i + 1] = '\xFF';
+  const std::string path = (dir / "wide.ttf").string();
+  std::ofstream(path, std::ios::binary) << font;
+  return path;
+}
+
+// A bitmap font (BDF) of one 8-pixel strike, characters 32 to 126.
+std::string bitmapFont(const fs::path& dir) {
+  std::string bdf =
+      "STARTFONT 2.1\nFONT -kx-kxtiny-Medium-R-Normal--8-80-75-75-C-60-ISO10646-1\n"
+      "SIZE 8 75 75\nFONTBOUNDINGBOX 6 8 0 -2\nSTARTPROPERTIES 4\nFAMILY_NAME \"kxtiny\"\n"
+      "FONT_ASCENT 6\nFONT_DESCENT 2\nDEFAULT_CHAR 32\nENDPROPERTIES\nCHARS 95\n";
+  for (int code = 32; code < 127; ++code) {
+    bdf += "STARTCHAR c" + std::to_string(code) + "\nENCODING " + std::to_string(code) +
+           "\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -2\nBITMAP\n";
+    for (int row = 0; row < 8; ++row) bdf += code == 32 ? "00\n" : "FC\n";
+    bdf += "ENDCHAR\n";
+  }
+  bdf += "ENDFONT\n";
+  const std::string path = (dir / "kxtiny.bdf").string();
+  std::ofstream(path) << bdf;
+  return path;
+}
+
+// A font whose atlas would be too large is refused like an image file of too many pixels; a
+// bitmap font takes every height, the most negative too. Failed loads say why in the log.
+TEST_F(Text, FontsAreBoundedAndFailedLoadsSayWhy) {
+  const fs::path dir = fs::temp_directory_path() / ("kx_text_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string wide = wideAdvanceFont(dir);
+  ASSERT_NE(loadFont(wide, 12), 0);  // small sizes stay within the bound
+  const size_t withSmall = device().canvasCount();
+  EXPECT_EQ(loadFont(wide, 256), 0);
+  EXPECT_EQ(device().canvasCount(), withSmall);
+
+  const std::string tiny = bitmapFont(dir);
+  for (int height : {8, 0, -8, 1000, INT32_MIN, INT32_MAX}) {
+    const int32_t f = loadFont(tiny, height);
+    ASSERT_NE(f, 0) << height;
+    EXPECT_EQ(font(f)->height(), 8) << height;
+    EXPECT_EQ(font(f)->cell('A').width, 6) << height;
+    freeFont(f);
+  }
+
+  const std::string missing = (dir / "missing.ttf").string();
+  const std::string notFont = (dir / "notes.ttf").string();
+  std::ofstream(notFont) << "plain text, not a font";
+  EXPECT_EQ(loadFont(missing, 12), 0);
+  EXPECT_EQ(loadFont(notFont, 12), 0);
+  EXPECT_EQ(loadFont(dir.string() + "/.", 12), 0);
+  std::vector<std::string> logged;
+  for (const std::string& e : debugger_.events())
+    if (e.rfind("onLog: LoadFont", 0) == 0) logged.push_back(e);
+  ASSERT_EQ(logged.size(), 4u);
+  EXPECT_EQ(logged[0].rfind("onLog: LoadFont(\"" + wide + "\"): glyph atlas too large (", 0), 0u)
+      << logged[0];
+  EXPECT_EQ(logged[1], "onLog: LoadFont(\"" + missing + "\"): no such file");
+  EXPECT_EQ(logged[2], "onLog: LoadFont(\"" + notFont + "\"): not a font file");
+  EXPECT_EQ(logged[3], "onLog: LoadFont(\"" + dir.string() + "/.\"): a folder, not a file");
   fs::remove_all(dir);
 }
 

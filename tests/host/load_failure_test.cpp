@@ -2,6 +2,10 @@
 #include "host/load_failure.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "host/host_system.h"
 #include "runtime/run_state.h"
@@ -50,6 +54,37 @@ TEST(LoadFailureLine, NamesTheFileAsGiven) {
 TEST(LoadFailureLine, NoProgramRunningIsSilent) {
   run_state::clear();
   reportLoadFailure("LoadImage", "x.png", "no such file");  // must not touch a host
+}
+
+// A run of a module whose loads all fail: in debug mode each says, in the log, what failed
+// and why; without debug mode the run is silent.
+TEST(LoadFailureRun, DebugModeNamesEachFailedLoad) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kx_loads_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "notes.png") << "plain text, not an image";
+  const std::vector<std::string> expected = {
+      "onLog: LoadImage(\"missing.png\"): no such file",
+      "onLog: LoadImage(\"notes.png\"): not an image file",
+      "onLog: LoadAnimImage(\"missing.bmp\"): no such file",
+      "onLog: LoadBuffer(\"folder\"): a folder, not a file",
+      "onLog: LoadFont(\"missing.ttf\"): no such file",
+      "onLog: ReadFile(\"missing.txt\"): no such file",
+      "onLog: OpenFile(\"folder\"): a folder, not a file",
+      "onLog: WriteFile(\"nofolder/out.txt\"): no such file",
+      "onLog: ReadDir(\"nofolder\"): no such folder",
+      "onLog: done 0",
+      "onEnd: Program has ended",
+  };
+  kxtest::ProcessResult debug = kxtest::runKxrun("load_failures", true, dir.string());
+  EXPECT_EQ(debug.status, 0) << debug.err;
+  EXPECT_EQ(kxtest::reports(debug.err), expected) << debug.err;
+  kxtest::ProcessResult plain = kxtest::runKxrun("load_failures", false, dir.string());
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(kxtest::reports(plain.err),
+            (std::vector<std::string>{"onLog: done 0", "onEnd: Program has ended"}))
+      << plain.err;
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/system/failure_reason.h"
 #include "platform/system/shared_library.h"
 
 namespace kx::platform {
@@ -406,7 +409,9 @@ std::unique_ptr<RasterFont> RasterFont::open(const FontRequest& req, std::string
     font->underlineTop_ = m.ascent + centre - font->underlineSize_ / 2;
   } else if (face->num_fixed_sizes > 0) {
     // A bitmap font: the strike nearest the asked height.
-    const int want = std::min(height > 0 ? height : -height, kMaxFontHeight);
+    // Widened before the negation: a height of INT_MIN has no int of the opposite sign.
+    const int want =
+        static_cast<int>(std::min<int64_t>(height > 0 ? height : -int64_t{height}, kMaxFontHeight));
     int best = 0;
     for (int i = 1; i < face->num_fixed_sizes; ++i)
       if (std::abs(face->available_sizes[i].height - want) <
@@ -525,7 +530,7 @@ RasterFont::Cell RasterFont::drawChar(char32_t ch) {
   return cell;
 }
 
-bool addFontFile(const std::string& path) {
+bool addFontFile(const std::string& path, std::string* why) {
   std::lock_guard<std::mutex> guard(fontMutex());
   auto& files = addedFiles();
   if (auto it = files.find(path); it != files.end()) {
@@ -533,15 +538,22 @@ bool addFontFile(const std::string& path) {
     return true;
   }
   // Only a regular file is read: a device or pipe named by a program could block or never end.
+  auto fail = [why](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(path.c_str(), &st) != 0) return fail(failureReason(errno));
+  if (S_ISDIR(st.st_mode)) return fail(failureReason(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (::access(path.c_str(), R_OK) != 0) return fail(failureReason(errno));
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return false;
+  if (!resolved) return fail(failureReason(errno));
   AddedFile file;
   file.resolved = resolved;
   std::free(resolved);
   file.faces = scanFile(file.resolved);
-  if (file.faces.empty()) return false;
+  if (file.faces.empty()) return fail("not a font file");
   file.count = 1;
   files.emplace(path, std::move(file));
   return true;

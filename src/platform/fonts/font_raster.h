@@ -103,8 +103,9 @@ class RasterFont {
 void prepareFonts();
 
 // Adds a font file so that its faces can be found by family name (nested: a file added twice
-// needs two removals). False when the file cannot be read or holds no face FreeType can open.
-bool addFontFile(const std::string& path);
+// needs two removals). False when the file cannot be read or holds no face FreeType can open,
+// with the reason in why when given.
+bool addFontFile(const std::string& path, std::string* why = nullptr);
 // Undoes one addFontFile; false if the file is not added.
 bool removeFontFile(const std::string& path);
 // Whether a file is added (tests and the device's clean-up checks).

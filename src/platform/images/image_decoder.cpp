@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/files/whole_file.h"
+#include "platform/system/failure_reason.h"
 #include "platform/system/shared_library.h"
 
 namespace kx::platform {
@@ -376,6 +378,20 @@ ImageKind admittedKind(const uint8_t* data, size_t size, const std::string& name
   return kind;
 }
 
+// Why an image did not decode: not one of the decoded types, a size beyond the limits (the
+// header's claim), or bytes the decoder refused.
+std::string decodeFailure(const uint8_t* data, size_t size) {
+  if (!data || size == 0) return "an empty file";
+  // The bytes decide: a text file named like an image is not one.
+  const ImageKind kind = size > 0x7FFFFFFF ? ImageKind::Unknown : recogniseImage(data, size, "");
+  if (kind == ImageKind::Unknown) return "not an image file";
+  if (fifOf(kind) == FIF_UNKNOWN) return "not a BMP, JPEG or PNG image";
+  int64_t w = 0, h = 0;
+  if (readImageSize(data, size, kind, w, h) && !withinLimits(w, h))
+    return "image too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels)";
+  return "the image cannot be decoded";
+}
+
 // Decodes an admitted image through FreeImage.
 std::unique_ptr<Surface> decodeThroughLibrary(const uint8_t* data, size_t size, ImageKind kind) {
   if (!initFreeImage()) return nullptr;
@@ -405,19 +421,25 @@ std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size
   return kind == ImageKind::Unknown ? nullptr : decodeThroughLibrary(data, size, kind);
 }
 
-std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name) {
+std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name,
+                                     std::string* why) {
   const ImageKind kind = admittedKind(data, size, name);
-  if (kind == ImageKind::Unknown) return nullptr;
+  std::unique_ptr<Surface> surface;
   // A plain BMP is read here, without loading the image library.
-  if (kind == ImageKind::Bmp)
-    if (auto plain = decodePlainBmp(data, size)) return plain;
-  return decodeThroughLibrary(data, size, kind);
+  if (kind == ImageKind::Bmp) surface = decodePlainBmp(data, size);
+  if (!surface && kind != ImageKind::Unknown) surface = decodeThroughLibrary(data, size, kind);
+  if (!surface && why) *why = decodeFailure(data, size);
+  return surface;
 }
 
-std::unique_ptr<Surface> decodeImageFile(const std::string& path) {
+std::unique_ptr<Surface> decodeImageFile(const std::string& path, std::string* why) {
   std::vector<uint8_t> bytes;
-  if (!readWholeFile(path, bytes, 0x7FFFFFFF)) return nullptr;  // beyond 2 GiB nothing decodes
-  return decodeImage(bytes.data(), bytes.size(), path);
+  // Beyond 2 GiB nothing decodes.
+  if (!readWholeFile(path, bytes, 0x7FFFFFFF)) {
+    if (why) *why = failureReason(errno);
+    return nullptr;
+  }
+  return decodeImage(bytes.data(), bytes.size(), path, why);
 }
 
 }  // namespace kx::platform

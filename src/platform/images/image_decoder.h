@@ -31,7 +31,10 @@ bool readImageSize(const uint8_t* data, size_t size, ImageKind kind, int64_t& wi
 // BMP, JPEG and PNG, for a failed decode and for images beyond kMaxImagePixels: the size the
 // header claims is checked before the image library sees the bytes, so a small file that claims
 // a huge image is refused at once.
-std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name);
+// When why is given, a failure leaves its reason there ("not an image file", "image too large
+// (W x H pixels)", "the image cannot be decoded").
+std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std::string& name,
+                                     std::string* why = nullptr);
 
 // The two roads of decodeImage, for comparing them. decodePlainBmp reads a BMP with the common
 // 40-byte header, 24 or 32 bits a pixel and no compression, null for any other file or one cut
@@ -40,8 +43,9 @@ std::unique_ptr<Surface> decodePlainBmp(const uint8_t* data, size_t size);
 std::unique_ptr<Surface> decodeImageWithLibrary(const uint8_t* data, size_t size,
                                                 const std::string& name);
 
-// Reads and decodes a file; null if it cannot be read or decoded.
-std::unique_ptr<Surface> decodeImageFile(const std::string& path);
+// Reads and decodes a file; null if it cannot be read or decoded, with the reason in why when
+// given ("no such file", "permission denied", or one of decodeImage's).
+std::unique_ptr<Surface> decodeImageFile(const std::string& path, std::string* why = nullptr);
 
 // Images larger than this many pixels (or wider or higher than kMaxImageSide) are refused
 // before their pixels are decoded.
