@@ -109,6 +109,36 @@ TEST_F(RecordingFile, ACutOrFlippedRecordingIsRefusedWhole) {
   }
 }
 
+// A clock that jumps by more than a run can make (years, or back in time) is refused when the
+// recording opens, however well formed the file; the first read may stand anywhere.
+TEST_F(RecordingFile, AClockStepBeyondAnyRunIsRefused) {
+  constexpr int64_t kYear = int64_t{365} * 24 * 3600 * 1'000'000'000;
+  struct Case {
+    int64_t first, second;
+    bool accepted;
+  } cases[] = {
+      {100 * kYear, 100 * kYear + 1, true},                             // a long uptime
+      {5'000'000, 5'000'000 + kx::platform::kMaxClockStep, true},       // the longest step
+      {5'000'000, 5'000'000 + kx::platform::kMaxClockStep + 1, false},  // one more
+      {5'000'000, 5'000'000 + 30 * kYear, false},                       // years ahead
+      {30 * kYear, 1, false},                                           // years back
+  };
+  for (const Case& c : cases) {
+    RecordingWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(path_, kHash, 0, error)) << error;
+    w.number(Reading::Clock, c.first);
+    w.noEvent();
+    w.number(Reading::Clock, c.second);
+    ASSERT_TRUE(w.close(error)) << error;
+    RecordingReader r;
+    EXPECT_EQ(r.open(readFile(path_), kHash, error), c.accepted) << c.second - c.first;
+    if (!c.accepted) {
+      EXPECT_EQ(error.find("the recording claims a clock step of "), 0u) << error;
+    }
+  }
+}
+
 TEST_F(RecordingFile, AnotherModuleOrVersionIsNamed) {
   std::vector<uint8_t> good = sample();
   RecordingReader r;

@@ -206,6 +206,7 @@ bool RecordingReader::open(std::vector<uint8_t> bytes, uint64_t hash, std::strin
 
   // Every record is checked once now, so that a replay never meets a malformed one.
   pos_ = kHeaderSize;
+  clockSeen_ = false;
   Record r;
   uint64_t n = 0;
   while (next(r, error)) ++n;
@@ -218,6 +219,7 @@ bool RecordingReader::open(std::vector<uint8_t> bytes, uint64_t hash, std::strin
   pos_ = kHeaderSize;
   taken_ = 0;
   lastClock_ = lastWall_ = 0;
+  clockSeen_ = false;
   return true;
 }
 
@@ -253,9 +255,19 @@ bool RecordingReader::next(Record& out, std::string& error) {
       out.kind = static_cast<Reading>(tag);
       // Differences are undone with wrapping arithmetic: any bytes give some value.
       const uint64_t d = static_cast<uint64_t>(unzigzag(v));
-      if (out.kind == Reading::Clock)
+      if (out.kind == Reading::Clock) {
+        // The first read is where the clock stood; every later one moves it by a step no
+        // run makes beyond the 32-bit millisecond clock's whole range.
+        const int64_t step = unzigzag(v);
+        if (clockSeen_ && (step > kMaxClockStep || step < -kMaxClockStep)) {
+          error = "the recording claims a clock step of " + std::to_string(step / 1'000'000'000) +
+                  " seconds at byte " + std::to_string(at) + ", more than a run can make";
+          pos_ = end_;
+          return false;
+        }
+        clockSeen_ = true;
         out.number = lastClock_ = static_cast<int64_t>(static_cast<uint64_t>(lastClock_) + d);
-      else if (out.kind == Reading::Wall)
+      } else if (out.kind == Reading::Wall)
         out.number = lastWall_ = static_cast<int64_t>(static_cast<uint64_t>(lastWall_) + d);
       else
         out.number = unzigzag(v);

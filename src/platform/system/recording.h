@@ -31,6 +31,10 @@ enum class Reading : uint8_t {
 const char* readingName(Reading r);
 
 inline constexpr uint16_t kRecordingVersion = 3;
+// The largest step between two clock reads a reader accepts, in nanoseconds: 2^32 ms, the whole
+// range of the run's millisecond clock (the longest Delay or pause is far below it). A larger
+// one can only come from a damaged or forged recording.
+inline constexpr int64_t kMaxClockStep = (int64_t{1} << 32) * 1'000'000;
 inline constexpr uint8_t kRecordingVirtualTime = 1;
 
 // 64-bit FNV-1a of a module image: names the module a recording belongs to.
@@ -93,6 +97,7 @@ class RecordingReader {
   uint64_t taken_ = 0;
   int64_t lastClock_ = 0;
   int64_t lastWall_ = 0;
+  bool clockSeen_ = false;
 };
 
 }  // namespace kx::platform
