@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/system/clock.h"
 #include "platform/video/canvas_placement.h"
@@ -328,11 +329,16 @@ bool Display::readOutput(std::vector<uint32_t>& argb, int& width, int& height) c
 void Display::waitUntilNextBoundary() {
   // Boundary k lies at the first nanosecond at or after k / refreshRate seconds, so that the
   // grid keeps the nominal rate exactly (60 boundaries a second at 60 Hz).
+  // Whole seconds and the rest are taken apart, so that no product overflows however far the
+  // clock has gone (a replayed clock may claim any time).
   ClockSource& c = clock();
   constexpr int64_t kSecond = 1'000'000'000;
-  const int64_t k = (c.now() - epoch_).count() * refreshRate_ / kSecond + 1;
-  const int64_t at = (k * kSecond + refreshRate_ - 1) / refreshRate_;
-  c.sleepUntil(epoch_ + std::chrono::nanoseconds(at));
+  const int64_t rate = refreshRate_;
+  const int64_t since = std::max<int64_t>((c.now() - epoch_).count(), 0);
+  const int64_t k = since / kSecond * rate + since % kSecond * rate / kSecond + 1;
+  const int64_t at = k / rate * kSecond + (k % rate * kSecond + rate - 1) / rate;
+  const int64_t latest = std::numeric_limits<int64_t>::max() - std::max<int64_t>(epoch_.count(), 0);
+  c.sleepUntil(epoch_ + std::chrono::nanoseconds(std::min(at, latest)));
 }
 
 void Display::waitVerticalBlank() {
