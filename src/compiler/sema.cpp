@@ -40,11 +40,10 @@ Analysis Analyzer::run() {
   // 1. Everything declared anywhere in the program.
   collect(program_.statements, main_, true);
   for (TypeDecl* t : typeOrder_) declareTypeFields(*t);
-  for (VarDecl* v : constOrder_) declareConst(*v);
+  for (auto [v, isConst] : topVarOrder_) isConst ? declareConst(*v) : declareGlobal(*v);
   for (VarDecl* v : constOrder_)
     if (v->symbol) evaluateConst(*v->symbol);
   for (FunctionDecl* f : functionOrder_) declareFunction(*f);
-  for (VarDecl* v : globalOrder_) declareGlobal(*v);
   for (DimDecl* d : dimOrder_) declareArray(*d);
   for (DataStmt* d : dataOrder_) collectData(*d);
 
@@ -67,6 +66,7 @@ Analysis Analyzer::run() {
 void Analyzer::collect(Block& b, Scope& scope, bool topLevel) {
   const bool inFunction = scope.fn != nullptr;
   for (StmtPtr& sp : b) {
+    if (!sp) continue;
     Stmt& s = *sp;
     switch (s.kind) {
       case StmtKind::Include:
@@ -116,7 +116,10 @@ void Analyzer::collect(Block& b, Scope& scope, bool topLevel) {
                            " is allowed outside functions only; a function declares 'Local'");
           break;
         }
-        for (VarDecl& v : d.vars) (isConst ? constOrder_ : globalOrder_).push_back(&v);
+        for (VarDecl& v : d.vars) {
+          topVarOrder_.emplace_back(&v, isConst);
+          if (isConst) constOrder_.push_back(&v);
+        }
         break;
       }
       case StmtKind::Dim:
@@ -222,8 +225,8 @@ void Analyzer::declareConst(VarDecl& v) {
   }
   Type t = declaredType(v.name);
   if (t.base == BaseType::Object) {
-    diags_.error(v.name.tag.loc, "a constant is an integer, a float or a string; '" +
-                                     withTag(v.name) + "' would be an object");
+    diags_.error(v.name.range.begin, "a constant is an integer, a float or a string; '" +
+                                         withTag(v.name) + "' would be an object");
     t = Type{BaseType::Error};
   }
   Symbol& sym = newSymbol(SymbolKind::Const, v.name, t);
@@ -286,7 +289,7 @@ void Analyzer::declareFunction(FunctionDecl& f) {
       if (t.base == BaseType::Object && p.defaultValue->kind == ExprKind::NullLit) {
         p.defaultValue->type = t;
       } else if (t.base == BaseType::Object) {
-        diags_.error(p.defaultValue->range.begin,
+        diags_.error(locOf(p.defaultValue),
                      "the default of '" + withTag(p.name) + "' can only be Null");
       } else {
         constExpr(p.defaultValue, t, "the default of '" + withTag(p.name) + "'");
@@ -337,13 +340,13 @@ void Analyzer::collectData(DataStmt& d) {
   current_ = &main_;
   for (ExprPtr& item : d.items) {
     DataItem di;
-    di.loc = item->range.begin;
+    di.loc = locOf(item);
     di.value = int32_t{0};
     Type t = expr(item, main_);
     if (auto v = literalValue(*item)) {
       di.value = *v;
     } else if (t.base != BaseType::Error) {
-      diags_.error(item->range.begin,
+      diags_.error(locOf(item),
                    "a Data item is a number, a text or a constant; found " + describe(t));
     }
     an_.data.push_back(std::move(di));
@@ -411,25 +414,33 @@ Type Analyzer::typeOfTag(const Tag& tag, bool report) {
     case TagKind::String:
       return Type{BaseType::String};
     case TagKind::Object: {
-      std::string key = lower(tag.typeName);
-      auto it = types_.find(key);
-      if (it != types_.end()) {
-        it->second->references.push_back(SourceRange{tag.loc, tag.loc});
-        return Type{BaseType::Object, it->second->typeDecl};
-      }
-      if (report && unknownTypes_.insert(key).second) {
-        std::string msg = "'" + tag.typeName + "' is not a type";
-        std::string best;
-        size_t bestD = SIZE_MAX;
-        for (auto& [k, sym] : types_) {
-          size_t d = editDistance(key, k);
-          if (nearEnough(key, d) && d < bestD) bestD = d, best = sym->name.text;
-        }
-        if (!best.empty()) msg += " (did you mean '" + best + "'?)";
-        diags_.error(tag.loc, msg);
-      }
-      return Type{BaseType::Error};
+      SourceLoc at = tag.loc;
+      if (at.valid()) ++at.col;  // the type's name, after the '.'
+      return typeByName(tag.typeName, at, report);
     }
+  }
+  return Type{BaseType::Error};
+}
+
+Type Analyzer::typeByName(const std::string& text, SourceLoc at, bool report) {
+  std::string key = lower(text);
+  auto it = types_.find(key);
+  if (it != types_.end()) {
+    SourceLoc end = at;
+    end.col += static_cast<uint32_t>(text.size());
+    it->second->references.push_back(SourceRange{at, end});
+    return Type{BaseType::Object, it->second->typeDecl};
+  }
+  if (report && unknownTypes_.insert(key).second) {
+    std::string msg = "'" + text + "' is not a type";
+    std::string best;
+    size_t bestD = SIZE_MAX;
+    for (auto& [k, sym] : types_) {
+      size_t d = editDistance(key, k);
+      if (nearEnough(key, d) && d < bestD) bestD = d, best = sym->name.text;
+    }
+    if (!best.empty()) msg += " (did you mean '" + best + "'?)";
+    diags_.error(at, msg);
   }
   return Type{BaseType::Error};
 }
@@ -538,10 +549,10 @@ Symbol* Analyzer::commandSymbol(const CommandInfo& info) {
 bool Analyzer::checkVarTag(Symbol& sym, const Name& use) {
   if (tagMatches(use.tag, sym.type)) return true;
   std::string kind = sym.kind == SymbolKind::Const ? "the constant '" : "'";
-  diags_.error(use.tag.loc.valid() ? use.tag.loc : use.range.begin,
-               kind + sym.name.text + "' is " + describe(sym.type) + " (" + withTag(sym.name) +
-                   ", declared at " + where(sym.name.range.begin, use.range.begin) +
-                   "); it cannot be used as " + withTag(use));
+  diags_.error(use.range.begin, kind + sym.name.text + "' is " + describe(sym.type) + " (" +
+                                    withTag(sym.name) + ", declared at " +
+                                    where(sym.name.range.begin, use.range.begin) +
+                                    "); it cannot be used as " + withTag(use));
   return false;
 }
 

@@ -83,6 +83,7 @@ Type typeOfValue(ValueType v) {
 }  // namespace
 
 Type Analyzer::expr(ExprPtr& e, Scope& scope) {
+  if (!e) return Type{BaseType::Error};
   Type t;
   switch (e->kind) {
     case ExprKind::IntLit:
@@ -110,7 +111,7 @@ Type Analyzer::expr(ExprPtr& e, Scope& scope) {
     case ExprKind::TypeList:
     case ExprKind::Neighbour:
       if (constOnly_) {
-        diags_.error(e->range.begin, "objects cannot stand in a constant expression");
+        diags_.error(locOf(e), "objects cannot stand in a constant expression");
         t = Type{BaseType::Error};
         break;
       }
@@ -123,17 +124,13 @@ Type Analyzer::expr(ExprPtr& e, Scope& scope) {
         if (o.base == BaseType::Object) {
           t = o;
         } else if (o.base != BaseType::Error) {
-          diags_.error(n.object->range.begin, std::string(n.before ? "'Before'" : "'After'") +
-                                                  " needs an object; found " + describe(o));
+          diags_.error(locOf(n.object), std::string(n.before ? "'Before'" : "'After'") +
+                                            " needs an object; found " + describe(o));
         }
       } else {
         Name& tn =
             e->kind == ExprKind::New ? e->as<NewExpr>().typeName : e->as<TypeListExpr>().typeName;
-        Tag tag;
-        tag.kind = TagKind::Object;
-        tag.typeName = tn.text;
-        tag.loc = tn.range.begin;
-        t = typeOfTag(tag, true);
+        t = typeByName(tn.text, tn.range.begin, true);
         if (t.base == BaseType::Object) {
           if (e->kind == ExprKind::New)
             e->as<NewExpr>().decl = t.custom;
@@ -208,11 +205,11 @@ Type Analyzer::nameExpr(ExprPtr& e, Scope& scope) {
 bool Analyzer::checkResultTag(const Name& name, Type result) {
   if (name.tag.kind == TagKind::None || tagMatches(name.tag, result)) return true;
   if (result.base == BaseType::Void) {
-    diags_.error(name.tag.loc,
+    diags_.error(name.range.begin,
                  "'" + name.text + "' gives no value; it cannot be written " + withTag(name));
   } else {
-    diags_.error(name.tag.loc, "'" + name.text + "' gives " + describe(result) +
-                                   "; it cannot be written " + withTag(name));
+    diags_.error(name.range.begin, "'" + name.text + "' gives " + describe(result) +
+                                       "; it cannot be written " + withTag(name));
   }
   return false;
 }
@@ -264,7 +261,7 @@ bool Analyzer::checkArgs(CallExpr& c, const std::string& what, const std::vector
   }
   bool ok = true;
   for (size_t i = 0; i < n; ++i) {
-    if (!convertible(types[i], params[i].type, c.args[i]->range.begin,
+    if (!convertible(types[i], params[i].type, locOf(c.args[i]),
                      "argument " + std::to_string(i + 1) + " (" + params[i].name + ") of " + what))
       ok = false;
   }
@@ -292,10 +289,10 @@ bool Analyzer::constExpr(ExprPtr& e, Type to, const std::string& what) {
   if (t.base == BaseType::Error) return false;
   auto v = literalValue(*e);
   if (!v) {
-    diags_.error(e->range.begin, what + " must be a constant expression");
+    diags_.error(locOf(e), what + " must be a constant expression");
     return false;
   }
-  if (!convertible(t, to, e->range.begin, what)) return false;
+  if (!convertible(t, to, locOf(e), what)) return false;
   e = makeLiteral(convertConst(*v, to.base), e->range);
   return true;
 }
@@ -411,16 +408,16 @@ Type Analyzer::arrayElement(CallExpr& c, Symbol& array, Scope& scope) {
   bool ok = true;
   for (ExprPtr& i : c.args) {
     Type t = expr(i, scope);
-    if (!convertible(t, Type{BaseType::Int}, i->range.begin, "an index of '" + c.name.text + "'"))
+    if (!convertible(t, Type{BaseType::Int}, locOf(i), "an index of '" + c.name.text + "'"))
       ok = false;
     if (t.base == BaseType::Error) ok = false;
   }
   if (!tagMatches(c.name.tag, array.type)) {
-    diags_.error(c.name.tag.loc, "'" + array.name.text + "' is an array of " +
-                                     describe(array.type) + " (" + withTag(array.name) +
-                                     ", declared at " +
-                                     where(array.name.range.begin, c.name.range.begin) +
-                                     "); it cannot be used as " + withTag(c.name));
+    diags_.error(c.name.range.begin, "'" + array.name.text + "' is an array of " +
+                                         describe(array.type) + " (" + withTag(array.name) +
+                                         ", declared at " +
+                                         where(array.name.range.begin, c.name.range.begin) +
+                                         "); it cannot be used as " + withTag(c.name));
     ok = false;
   }
   if (static_cast<int>(c.args.size()) != array.dims) {
@@ -481,8 +478,8 @@ Type Analyzer::builtinCall(CallExpr& c, Symbol& sym, Scope& scope) {
       break;
   }
   if (result.base == BaseType::Error) {
-    diags_.error(c.args[0]->range.begin, "expected " + expected + " for argument 1 (value) of " +
-                                             what + ", found " + describe(a));
+    diags_.error(locOf(c.args[0]), "expected " + expected + " for argument 1 (value) of " + what +
+                                       ", found " + describe(a));
     return result;
   }
   if (!checkResultTag(c.name, result)) return Type{BaseType::Error};
@@ -517,9 +514,10 @@ Type Analyzer::fieldExpr(FieldExpr& f, Scope& scope) {
   f.owner = &t;
   f.fieldIndex = found->fieldIndex;
   if (!tagMatches(f.field.tag, found->type)) {
-    diags_.error(f.field.tag.loc, "the field '" + found->name.text + "' of " + t.name.text +
-                                      " is " + describe(found->type) + " (" + withTag(found->name) +
-                                      "); it cannot be used as " + withTag(f.field));
+    diags_.error(f.field.range.begin, "the field '" + found->name.text + "' of " + t.name.text +
+                                          " is " + describe(found->type) + " (" +
+                                          withTag(found->name) + "); it cannot be used as " +
+                                          withTag(f.field));
     return Type{BaseType::Error};
   }
   return found->type;
@@ -545,11 +543,8 @@ Type Analyzer::unaryExpr(ExprPtr& e, Scope& scope) {
         else
           diags_.error(u.opLoc, "'~' needs an integer; found " + describe(t));
         break;
-      case UnaryOp::Not:
-        if (isValue(t.base) || isObjectLike(t.base))
-          result = Type{BaseType::Int};
-        else
-          diags_.error(u.opLoc, "'Not' needs a condition; found " + describe(t));
+      case UnaryOp::Not:  // any condition
+        result = Type{BaseType::Int};
         break;
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ bool nearEnough(std::string_view key, size_t d);
 // ---------------------------------------------------------------------------------------------
 // The analyser
 
+// Where a node starts; a node the parser could not build (null) has no position.
+template <class T>
+SourceLoc locOf(const std::unique_ptr<T>& node) {
+  return node ? node->range.begin : SourceLoc{};
+}
+
 // A scope: the main program or one function, with its variables and labels.
 struct Scope {
   FunctionDecl* fn = nullptr;  // null: the main program
@@ -98,6 +105,7 @@ class Analyzer {
 
   // Names and types
   Type typeOfTag(const Tag& tag, bool report);
+  Type typeByName(const std::string& text, SourceLoc at, bool report);
   Type declaredType(const Name& name);  // the tag's type, integer when there is none
   bool tagMatches(const Tag& tag, Type t) const;
   std::string tagText(const Tag& tag) const;
@@ -160,7 +168,7 @@ class Analyzer {
   std::vector<FunctionDecl*> functionOrder_;
   std::vector<TypeDecl*> typeOrder_;
   std::vector<VarDecl*> constOrder_;
-  std::vector<VarDecl*> globalOrder_;
+  std::vector<std::pair<VarDecl*, bool>> topVarOrder_;  // Globals and Consts (true), in order
   std::vector<DimDecl*> dimOrder_;
   std::vector<DataStmt*> dataOrder_;
 

@@ -13,7 +13,8 @@ bool isObjectLike(BaseType b) {
 }  // namespace
 
 void Analyzer::block(Block& b, Scope& scope) {
-  for (StmtPtr& s : b) stmt(*s, scope);
+  for (StmtPtr& s : b)
+    if (s) stmt(*s, scope);
 }
 
 bool Analyzer::comparable(Type a, Type b, SourceLoc loc, const std::string& what) {
@@ -34,11 +35,12 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
       std::string place;
       Type t = target(a.target, scope, place);
       Type v = expr(a.value, scope);
-      convertible(v, t, a.value->range.begin, place);
+      convertible(v, t, locOf(a.value), place);
       break;
     }
     case StmtKind::Call: {
       auto& c = s.as<CallStmt>();
+      if (!c.call) break;
       ExprPtr call(std::move(c.call));
       callExpr(call, scope, true);
       c.call.reset(static_cast<CallExpr*>(call.release()));
@@ -95,11 +97,11 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
       Type t = expr(r.value, scope);
       if (!scope.fn) {
         if (t.base != BaseType::Error)
-          diags_.error(r.value->range.begin,
+          diags_.error(locOf(r.value),
                        "'Return' in the main program returns from a Gosub; it takes no value");
         break;
       }
-      convertible(t, scope.fnSym->type, r.value->range.begin,
+      convertible(t, scope.fnSym->type, locOf(r.value),
                   "the result of '" + scope.fnSym->name.text + "'");
       break;
     }
@@ -108,7 +110,7 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
         std::string place;
         Type tt = target(t, scope, place);
         if (isObjectLike(tt.base))
-          diags_.error(t->range.begin,
+          diags_.error(locOf(t),
                        "'Read' reads numbers and strings; " + place + " is " + describe(tt));
       }
       break;
@@ -123,7 +125,7 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
       for (VarDecl& v : s.as<DeclStmt>().vars) {
         if (!v.init) continue;
         Type t = expr(v.init, scope);
-        if (v.symbol) convertible(t, v.symbol->type, v.init->range.begin, "'" + v.name.text + "'");
+        if (v.symbol) convertible(t, v.symbol->type, locOf(v.init), "'" + v.name.text + "'");
       }
       break;
     case StmtKind::Dim:
@@ -134,11 +136,7 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
       break;
     case StmtKind::DeleteEach: {
       auto& d = s.as<DeleteEachStmt>();
-      Tag tag;
-      tag.kind = TagKind::Object;
-      tag.typeName = d.typeName.text;
-      tag.loc = d.typeName.range.begin;
-      Type t = typeOfTag(tag, true);
+      Type t = typeByName(d.typeName.text, d.typeName.range.begin, true);
       if (t.base == BaseType::Object) d.decl = t.custom;
       break;
     }
@@ -149,17 +147,16 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
       const char* what = in.before ? "'Insert ... Before'" : "'Insert ... After'";
       bool ok = true;
       for (auto* side : {&in.object, &in.target}) {
+        if (!*side) continue;
         Type t = (*side)->type;
         if (t.base != BaseType::Object && t.base != BaseType::Error) {
-          diags_.error((*side)->range.begin,
-                       std::string(what) + " needs objects; found " + describe(t));
+          diags_.error(locOf((*side)), std::string(what) + " needs objects; found " + describe(t));
           ok = false;
         }
       }
       if (ok && a.base == BaseType::Object && b.base == BaseType::Object && a.custom != b.custom)
-        diags_.error(in.target->range.begin, std::string(what) +
-                                                 " needs two objects of one type; " + "found " +
-                                                 describe(a) + " and " + describe(b));
+        diags_.error(locOf(in.target), std::string(what) + " needs two objects of one type; " +
+                                           "found " + describe(a) + " and " + describe(b));
       break;
     }
     case StmtKind::Include:
@@ -178,7 +175,7 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
 void Analyzer::objectOperand(ExprPtr& e, Scope& scope, const char* what) {
   Type t = expr(e, scope);
   if (t.base != BaseType::Object && t.base != BaseType::Error)
-    diags_.error(e->range.begin, std::string(what) + " needs an object; found " + describe(t));
+    diags_.error(locOf(e), std::string(what) + " needs an object; found " + describe(t));
 }
 
 Symbol* Analyzer::writeVar(NameExpr& n, Scope& scope) {
@@ -209,6 +206,7 @@ Symbol* Analyzer::writeVar(NameExpr& n, Scope& scope) {
 }
 
 Type Analyzer::target(ExprPtr& e, Scope& scope, std::string& place) {
+  if (!e) return Type{BaseType::Error};
   switch (e->kind) {
     case ExprKind::Name: {
       auto& n = e->as<NameExpr>();
@@ -244,7 +242,7 @@ Type Analyzer::target(ExprPtr& e, Scope& scope, std::string& place) {
       return e->type;
     }
     default:
-      diags_.error(e->range.begin, "only a variable, an array element or a field can be assigned");
+      diags_.error(locOf(e), "only a variable, an array element or a field can be assigned");
       e->type = Type{BaseType::Error};
       return e->type;
   }
@@ -284,32 +282,36 @@ void Analyzer::localDecl(DeclStmt& d, Scope& scope) {
     }
     if (v.init) {
       Type t = expr(v.init, scope);
-      if (sym) convertible(t, sym->type, v.init->range.begin, "'" + v.name.text + "'");
+      if (sym) convertible(t, sym->type, locOf(v.init), "'" + v.name.text + "'");
     }
   }
 }
 
 void Analyzer::forStmt(ForStmt& f, Scope& scope) {
+  if (!f.var) {
+    block(f.body, scope);
+    return;
+  }
   Symbol* v = writeVar(*f.var, scope);
   Type vt = v ? v->type : Type{BaseType::Error};
   if (vt.base != BaseType::Int && vt.base != BaseType::Float && vt.base != BaseType::Error) {
-    diags_.error(f.var->range.begin, "the For variable '" + f.var->name.text +
-                                         "' must be an integer or a float; it is " + describe(vt));
+    diags_.error(locOf(f.var), "the For variable '" + f.var->name.text +
+                                   "' must be an integer or a float; it is " + describe(vt));
     vt = Type{BaseType::Error};
   }
   const std::string var = "the For variable '" + f.var->name.text + "'";
   Type first = expr(f.first, scope);
-  convertible(first, vt, f.first->range.begin, var);
+  convertible(first, vt, locOf(f.first), var);
   Type last = expr(f.last, scope);
-  convertible(last, vt, f.last->range.begin, var);
+  convertible(last, vt, locOf(f.last), var);
   if (f.step) {
     Type st = expr(f.step, scope);
     if (st.base != BaseType::Error) {
       auto value = literalValue(*f.step);
       if (!value) {
-        diags_.error(f.step->range.begin, "the Step of a For loop must be a constant; found " +
-                                              describe(st) + " computed at run time");
-      } else if (convertible(st, vt, f.step->range.begin, "the Step of " + var) &&
+        diags_.error(locOf(f.step), "the Step of a For loop must be a constant; found " +
+                                        describe(st) + " computed at run time");
+      } else if (convertible(st, vt, locOf(f.step), "the Step of " + var) &&
                  vt.base != BaseType::Error) {
         // The step in the loop variable's own type, so its sign is the one the loop tests.
         f.step = makeLiteral(convertConst(*value, vt.base), f.step->range);
@@ -322,12 +324,12 @@ void Analyzer::forStmt(ForStmt& f, Scope& scope) {
 }
 
 void Analyzer::forEachStmt(ForEachStmt& f, Scope& scope) {
-  Tag tag;
-  tag.kind = TagKind::Object;
-  tag.typeName = f.typeName.text;
-  tag.loc = f.typeName.range.begin;
-  Type t = typeOfTag(tag, true);
+  Type t = typeByName(f.typeName.text, f.typeName.range.begin, true);
   if (t.base == BaseType::Object) f.decl = t.custom;
+  if (!f.var) {
+    block(f.body, scope);
+    return;
+  }
   NameExpr& n = *f.var;
   n.type = Type{BaseType::Error};
   Symbol* sym = findVar(scope, n.name.key);
@@ -373,7 +375,7 @@ void Analyzer::selectStmt(SelectStmt& s, Scope& scope) {
   for (Case& c : s.cases) {
     for (ExprPtr& v : c.values) {
       Type t = expr(v, scope);
-      comparable(subject, t, v->range.begin, "this Case value");
+      comparable(subject, t, locOf(v), "this Case value");
     }
     block(c.body, scope);
   }
@@ -384,7 +386,7 @@ void Analyzer::dimStmt(DimStmt& d, Scope& scope) {
   for (DimDecl& dd : d.arrays) {
     for (ExprPtr& b : dd.bounds) {
       Type t = expr(b, scope);
-      convertible(t, Type{BaseType::Int}, b->range.begin, "a bound of '" + dd.name.text + "'");
+      convertible(t, Type{BaseType::Int}, locOf(b), "a bound of '" + dd.name.text + "'");
     }
     Symbol* a = nullptr;
     if (!scope.fn) {
@@ -405,10 +407,11 @@ void Analyzer::dimStmt(DimStmt& d, Scope& scope) {
         a->name.range.begin.file != dd.name.range.begin.file) {
       a->references.push_back(dd.name.range);
       if (dd.name.tag.kind != TagKind::None && !tagMatches(dd.name.tag, a->type))
-        diags_.error(dd.name.tag.loc, "'" + a->name.text + "' is an array of " + describe(a->type) +
-                                          " (" + withTag(a->name) + ", declared at " +
-                                          where(a->name.range.begin, dd.name.range.begin) +
-                                          "); it cannot be dimensioned as " + withTag(dd.name));
+        diags_.error(dd.name.range.begin, "'" + a->name.text + "' is an array of " +
+                                              describe(a->type) + " (" + withTag(a->name) +
+                                              ", declared at " +
+                                              where(a->name.range.begin, dd.name.range.begin) +
+                                              "); it cannot be dimensioned as " + withTag(dd.name));
       if (static_cast<int>(dd.bounds.size()) != a->dims)
         diags_.error(dd.name.range.begin,
                      "'" + a->name.text + "' has " + std::to_string(a->dims) +
