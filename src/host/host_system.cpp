@@ -161,9 +161,16 @@ void HostSystem::pump() {
   platform::Event e;
   while (true) {
     if (paused_ && !ended()) {
-      if (!platform::outsideEvent(e,
-                                  [](platform::Event& ev) { return platform::waitEvent(ev, 100); }))
+      if (!platform::outsideEvent(
+              e, [](platform::Event& ev) { return platform::waitEvent(ev, 100); })) {
+        // A replay whose tape ran out (or went wrong) while paused: nothing more can come, so
+        // the run ends here instead of waiting for ever.
+        if (platform::outsideFailed(replayFailure)) {
+          reportError(replayFailure.c_str());
+          ended_ = true;
+        }
         continue;
+      }
     } else if (!platform::outsideEvent(
                    e, [](platform::Event& ev) { return platform::pollEvent(ev); })) {
       return;

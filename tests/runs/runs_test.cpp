@@ -3,6 +3,7 @@
 // of what a run reads from outside, with foreign, corrupt and exhausted recordings refused.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,29 @@ TEST_F(Runs, ScriptedInputAtTimeZeroReachesTheFirstFrame) {
                               "onLog: waitkey 97 at 2000",
                               "onEnd: Program has ended",
                           }));
+}
+
+// A run paused by SIGUSR1 and then ended by SIGTERM leaves a valid recording whose tape runs
+// out inside the pause: the replay ends there with the reason, instead of waiting for ever.
+TEST_F(Runs, AReplayWhoseTapeRunsOutWhilePausedEnds) {
+  const std::string rec = path("paused.kxr");
+  {
+    kxtest::RunningProcess run(
+        {std::string(KX_BIN_DIR) + "/kxrun", "--record", rec, kxtest::modulePath("rt_wait")});
+    ASSERT_TRUE(run.waitForLine("onLog: waiting"));
+    ASSERT_TRUE(run.signal(SIGUSR1));
+    ASSERT_TRUE(run.waitForLine("onStop"));
+    ASSERT_TRUE(run.signal(SIGTERM));
+    EXPECT_EQ(run.finish().status, 0);
+  }
+  // timeout only keeps a broken replay from hanging the test.
+  kxtest::ProcessResult replayed =
+      kxtest::runProcess({"/usr/bin/timeout", "120", std::string(KX_BIN_DIR) + "/kxrun", "--replay",
+                          rec, kxtest::modulePath("rt_wait")});
+  EXPECT_EQ(replayed.status, 1) << replayed.err;
+  EXPECT_NE(replayed.err.find("onError: the run reads more than the recording holds"),
+            std::string::npos)
+      << replayed.err;
 }
 
 TEST_F(Runs, AMalformedInputLineStopsBeforeTheRun) {
