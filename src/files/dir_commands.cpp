@@ -1,5 +1,7 @@
 // The directory and file-system commands: handlers convert the program's arguments, check
 // DirScan handles in every run and call FileSystem.
+#include "files/dir_commands.h"
+
 #include "files/files_library.h"
 #include "host/load_failure.h"
 #include "language/strings.h"

@@ -1,5 +1,7 @@
 // The file stream commands: handlers convert the program's arguments, check handles in every
 // run and call FileStream and FileSystem.
+#include "files/file_commands.h"
+
 #include "files/files_library.h"
 #include "host/load_failure.h"
 #include "language/strings.h"

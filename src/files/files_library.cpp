@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/dir_commands.h"
+#include "files/file_commands.h"
 #include "host/device_library.h"
 
 namespace kx {

@@ -12,7 +12,4 @@ FileSystem& activeFileSystem();
 
 CommandLibrary& filesLibrary();
 
-void linkFileCommands(const Register& reg);
-void linkDirCommands(const Register& reg);
-
 }  // namespace kx

@@ -1,5 +1,7 @@
 // Buffer and drawing commands: loading and saving whole buffers, locks and pixel access, origin,
 // viewport and colours, and the primitives on the current buffer.
+#include "graphics/buffer_commands.h"
+
 #include <algorithm>
 #include <string>
 

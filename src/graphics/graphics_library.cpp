@@ -1,9 +1,11 @@
 // The graphics command library: registration of the graphics texts in registry order, and the
 // start (the default window, 400 x 300) and stop of the library.
 #include "graphics/graphics_library.h"
+#include "graphics/buffer_commands.h"
 #include "graphics/console.h"
 #include "graphics/device_commands.h"
 #include "graphics/graphics_state.h"
+#include "graphics/image_commands.h"
 #include "graphics/images.h"
 #include "graphics/text_commands.h"
 #include "platform/video/display.h"

@@ -1,11 +1,9 @@
-// Images: ordered lists of equally sized frames, each a canvas of the graphics device, with their
-// live set, and the registration of the buffer, drawing and image commands.
+// Images: ordered lists of equally sized frames, each a canvas of the graphics device, and their
+// live set, whose handles every image command checks.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-#include "runtime/command_library.h"
 
 namespace kx {
 
@@ -19,16 +17,27 @@ struct Image {
 // 32 bits a pixel): four times the largest picture an image file may hold.
 inline constexpr int64_t kMaxImageTotalPixels = int64_t{1} << 26;
 
+// The image of a handle. Handles are checked against the live set on every call, debug mode or
+// not: a stale handle then stops the program with "Image does not exist" instead of reaching
+// freed memory.
+Image* checkedImage(int32_t handle);
+// A frame of the image of a handle; "Image frame out of range" beyond its frames.
+Canvas* checkedFrame(int32_t handle, int32_t frame);
+// The image of a handle, or null when it is not in the live set.
+Image* findImage(int32_t handle);
+
+// Registers a new image of these frames and gives its handle.
+int32_t adoptImage(std::vector<Canvas*> frames);
+// Frees frames that did not become an image, and empties the list.
+void freeFrames(std::vector<Canvas*>& frames);
+// Makes the front buffer current if the current buffer is one of the image's frames.
+void leaveImageFrames(const Image& image);
+// Takes an image of the live set out of it and frees it with its frames.
+void freeImage(Image* image);
+
 // Frees every live image with its frames (Graphics, EndGraphics, library start and stop).
 void freeAllImages();
 // True if image is in the live set.
 bool isImage(const Image* image);
-
-// %LoadBuffer, %SaveBuffer, LockBuffer ... ClsColor, in registry order.
-void linkBufferCommands(const Register& reg);
-// Cls, Plot, Rect, Oval, Line.
-void linkDrawCommands(const Register& reg);
-// %LoadImage ... %ImageRectCollide: images, blits, masks and handles, transforms, collision.
-void linkImageCommands(const Register& reg);
 
 }  // namespace kx
