@@ -38,6 +38,7 @@ Analyzer::Analyzer(Program& program, const CommandTable& commands, const SourceM
 
 Analysis Analyzer::run() {
   // 1. Everything declared anywhere in the program.
+  current_ = &main_;
   collect(program_.statements, main_, true);
   for (TypeDecl* t : typeOrder_) declareTypeFields(*t);
   for (auto [v, isConst] : topVarOrder_) isConst ? declareConst(*v) : declareGlobal(*v);
@@ -137,9 +138,7 @@ void Analyzer::collect(Block& b, Scope& scope, bool topLevel) {
         }
         Symbol& sym = newSymbol(SymbolKind::Label, l.name, Type{BaseType::Void});
         sym.scope = scope.fn;
-        size_t items = 0;
-        for (DataStmt* d : dataOrder_) items += d->items.size();
-        sym.dataIndex = static_cast<int>(items);
+        sym.dataIndex = static_cast<int>(dataItems_);
         sym.cName = "lbl_" + l.name.key;
         l.symbol = &sym;
         scope.labels[l.name.key] = &sym;
@@ -149,6 +148,7 @@ void Analyzer::collect(Block& b, Scope& scope, bool topLevel) {
       }
       case StmtKind::Data:
         dataOrder_.push_back(&s.as<DataStmt>());
+        dataItems_ += s.as<DataStmt>().items.size();
         break;
       case StmtKind::If: {
         auto& i = s.as<IfStmt>();

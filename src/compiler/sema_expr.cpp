@@ -245,7 +245,7 @@ std::string Analyzer::functionSignature(const Symbol& fn) const {
 }
 
 bool Analyzer::checkArgs(CallExpr& c, const std::string& what, const std::vector<ParamSpec>& params,
-                         const std::string& signature, Scope& scope) {
+                         const std::function<std::string()>& signature, Scope& scope) {
   std::vector<Type> types;
   for (ExprPtr& a : c.args) types.push_back(expr(a, scope));
   size_t required = 0;
@@ -254,7 +254,7 @@ bool Analyzer::checkArgs(CallExpr& c, const std::string& what, const std::vector
   size_t n = c.args.size();
   if (n < required || n > params.size()) {
     std::string given = n == 0 ? "none given" : std::to_string(n) + " given";
-    std::string sig = params.empty() ? "" : " " + signature;
+    std::string sig = params.empty() ? "" : " " + signature();
     diags_.error(c.name.range.begin, what + (n < required ? " needs " : " takes ") +
                                          countText(required, params.size()) + sig + "; " + given);
     return false;
@@ -347,7 +347,9 @@ Type Analyzer::callExpr(ExprPtr& e, Scope& scope, bool asStatement) {
       specs.push_back(ParamSpec{withTag(fn.params[i]->name), fn.params[i]->type,
                                 fn.function->params[i].defaultValue != nullptr});
     bool ok = checkResultTag(c.name, fn.type);
-    if (!checkArgs(c, "'" + fn.name.text + "'", specs, functionSignature(fn), scope)) ok = false;
+    if (!checkArgs(
+            c, "'" + fn.name.text + "'", specs, [&] { return functionSignature(fn); }, scope))
+      ok = false;
     if (!ok) return fail();
     e->type = fn.type;
     return e->type;
@@ -378,7 +380,8 @@ Type Analyzer::callExpr(ExprPtr& e, Scope& scope, bool asStatement) {
       const char* tag = p.type == ValueType::Float ? "#" : p.type == ValueType::String ? "$" : "";
       specs.push_back(ParamSpec{p.name + tag, typeOfValue(p.type), p.hasDefault});
     }
-    bool ok = checkArgs(c, "'" + cmd->name + "'", specs, cmd->signature(), scope);
+    bool ok = checkArgs(
+        c, "'" + cmd->name + "'", specs, [&] { return cmd->signature(); }, scope);
     if (!asStatement && cs->type.base == BaseType::Void) {
       if (ok)
         diags_.error(c.name.range.begin,

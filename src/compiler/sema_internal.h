@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,8 +132,9 @@ class Analyzer {
   Type unaryExpr(ExprPtr& e, Scope& scope);
   Type binaryExpr(ExprPtr& e, Scope& scope);
   Type builtinCall(CallExpr& c, Symbol& sym, Scope& scope);
+  // `signature` is made only for a message.
   bool checkArgs(CallExpr& c, const std::string& what, const std::vector<ParamSpec>& params,
-                 const std::string& signature, Scope& scope);
+                 const std::function<std::string()>& signature, Scope& scope);
   bool checkResultTag(const Name& name, Type result);
   // Checks that a value of type `from` may stand where `to` is expected; reports otherwise.
   bool convertible(Type from, Type to, SourceLoc loc, const std::string& place);
@@ -171,6 +173,7 @@ class Analyzer {
   std::vector<std::pair<VarDecl*, bool>> topVarOrder_;  // Globals and Consts (true), in order
   std::vector<DimDecl*> dimOrder_;
   std::vector<DataStmt*> dataOrder_;
+  size_t dataItems_ = 0;  // Data items gathered so far, in source order
 
   // The top-level name spaces, by lower-case key.
   std::unordered_map<std::string, Symbol*> topVars_;  // globals and constants

@@ -182,8 +182,9 @@ Symbol* Analyzer::writeVar(NameExpr& n, Scope& scope) {
   n.type = Type{BaseType::Error};
   Symbol* sym = findVar(scope, n.name.key);
   if (!sym) {
+    // A command that takes arguments may lend its name to a variable; one without cannot.
     const CommandInfo* cmd = commands_.find(n.name.key);
-    if (cmd && cmd->requiredCount() == 0) {
+    if (cmd && cmd->params.empty()) {
       diags_.error(n.name.range.begin, "'" + cmd->name +
                                            "' is a command; it cannot be assigned (Local or "
                                            "Global makes a variable of that name)");

@@ -91,7 +91,9 @@ TEST(SemaScopes, ATagFixesTheTypeForEveryLaterUse) {
 }
 
 TEST(SemaScopes, AVariableMayTakeTheNameOfACommandWithArguments) {
-  auto c = compile("line = 3\nPrint line + 1\nLine 0, 0, line, line\nt = MilliSecs\n");
+  auto c = compile(
+      "line = 3\nPrint line + 1\nLine 0, 0, line, line\nt = MilliSecs\nvwait = 2\nPrint "
+      "vwait\n");
   ASSERT_EQ(c->parseMessages, "");
   EXPECT_EQ(c->messages, std::vector<std::string>{});
   const Symbol* line = c->var("line");
@@ -109,6 +111,9 @@ TEST(SemaScopes, AVariableMayTakeTheNameOfACommandWithArguments) {
   EXPECT_EQ(now.as<CallExpr>().callKind, CallKind::Command);
   EXPECT_EQ(now.as<CallExpr>().symbol->command->name, "MilliSecs");
   EXPECT_EQ(now.type.base, BaseType::Int);
+  // VWait takes an argument, if only one with a default: once assigned, the name is a variable.
+  const auto& wait = *c->statement(5).as<CallStmt>().call;
+  EXPECT_EQ(nameOf(*wait.args[0]).symbol, c->var("vwait"));
 }
 
 TEST(SemaScopes, CallsMayLeaveOutWhatHasADefault) {
