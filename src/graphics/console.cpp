@@ -145,7 +145,10 @@ constexpr int32_t kPollMs = 20;
 
 // One Input: the line being edited on the console line canvas, with its blinking caret and the
 // repeat of a held key. Keys come from the run's keyboard; without one nothing is typed and
-// only the end of the program ends the wait.
+// only the end of the program ends the wait. The text is kept as two strings meeting at the
+// caret (the part after it reversed) with the widths kept as keys change them, and only the
+// characters that reach into the line are drawn, so a key costs the same however long the
+// line has grown.
 class LineEditor {
  public:
   LineEditor(Canvas& front, Canvas& line, Font& font)
@@ -154,54 +157,101 @@ class LineEditor {
   std::string edit() {
     startX_ = graphicsState().consoleX;
     for (bool finished = false; !finished;) {
-      const int64_t caretX = startX_ + font_.stringWidth(std::string_view(text_).substr(0, pos_));
-      caretX_ = static_cast<int32_t>(std::clamp<int64_t>(caretX, INT32_MIN, INT32_MAX));
-      caretW_ = pos_ < text_.size() ? font_.charWidth(static_cast<uint8_t>(text_[pos_]))
-                                    : font_.charWidth('X');
+      caretX_ = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{startX_} + beforeWidth_, INT32_MIN, INT32_MAX));
+      caretW_ = !after_.empty() ? width(after_.back()) : font_.charWidth('X');
       finished = act(waitForKey());
       redraw();
     }
-    return text_;
+    return before_ + std::string(after_.rbegin(), after_.rend());
   }
 
  private:
+  int width(char c) const { return font_.charWidth(static_cast<uint8_t>(c)); }
+
+  void clear() {
+    before_.clear();
+    after_.clear();
+    beforeWidth_ = allWidth_ = 0;
+  }
+
   // Applies a key; true when it ends the editing.
   bool act(int k) {
     switch (k) {
       case kKeyReturn:
         return true;
       case kKeyNone:
-        text_.clear();
-        pos_ = 0;
+        clear();
         return true;
       case kKeyEscape:
-        text_.clear();
-        pos_ = 0;
+        clear();
         break;
       case kKeyRight:
-        if (pos_ < text_.size()) ++pos_;
+        if (!after_.empty()) {
+          beforeWidth_ += width(after_.back());
+          before_.push_back(after_.back());
+          after_.pop_back();
+        }
         break;
       case kKeyLeft:
-        if (pos_ > 0) --pos_;
+        if (!before_.empty()) {
+          beforeWidth_ -= width(before_.back());
+          after_.push_back(before_.back());
+          before_.pop_back();
+        }
         break;
       case kKeyBackspace:
-        if (pos_ > 0) text_.erase(--pos_, 1);
+        if (!before_.empty()) {
+          beforeWidth_ -= width(before_.back());
+          allWidth_ -= width(before_.back());
+          before_.pop_back();
+        }
         break;
       case kKeyHome:
-        pos_ = 0;
+        after_.append(before_.rbegin(), before_.rend());
+        before_.clear();
+        beforeWidth_ = 0;
         break;
       case kKeyEnd:
-        pos_ = text_.size();
+        before_.append(after_.rbegin(), after_.rend());
+        after_.clear();
+        beforeWidth_ = allWidth_;
         break;
       case kKeyDelete:
-        if (pos_ < text_.size()) text_.erase(pos_, 1);
+        if (!after_.empty()) {
+          allWidth_ -= width(after_.back());
+          after_.pop_back();
+        }
         break;
       default:
         // Only characters the font has a cell of its own for are taken.
-        if (font_.hasCell(k)) text_.insert(pos_++, 1, static_cast<char>(k));
+        if (font_.hasCell(k)) {
+          before_.push_back(static_cast<char>(k));
+          beforeWidth_ += width(before_.back());
+          allWidth_ += width(before_.back());
+        }
         break;
     }
     return false;
+  }
+
+  // The leading characters of the line that start inside the screen's width: the ones text
+  // drawn from startX_ shows.
+  std::string shownText() const {
+    const int64_t room = int64_t{front_.width()} - startX_;
+    std::string shown;
+    int64_t x = 0;
+    auto take = [&](char c) {
+      if (x >= room) return false;
+      shown.push_back(c);
+      x += width(c);
+      return true;
+    };
+    for (char c : before_)
+      if (!take(c)) return shown;
+    for (auto it = after_.rbegin(); it != after_.rend(); ++it)
+      if (!take(*it)) break;
+    return shown;
   }
 
   // The saved screen line with the text on it, copied onto the screen.
@@ -209,7 +259,7 @@ class LineEditor {
     const int w = front_.width();
     const int32_t y = graphicsState().consoleY;
     line_.blit(0, h_, line_, 0, 0, w, h_, true);
-    font_.drawText(line_, startX_, h_, text_);
+    font_.drawText(line_, startX_, h_, shownText());
     front_.blit(0, y, line_, 0, h_, w, h_, true);
   }
 
@@ -226,7 +276,7 @@ class LineEditor {
       front_.blit(caretX_, y, line_, caretX_, 0, caretW_, h_, true);
       front_.setColour(st.colour);
     }
-    if (pos_ < text_.size()) font_.drawText(front_, caretX_, y, text_.substr(pos_, 1));
+    if (!after_.empty()) font_.drawText(front_, caretX_, y, std::string_view(&after_.back(), 1));
   }
 
   // Waits for a character: a newly queued key that gives one, or the held key repeating.
@@ -271,8 +321,10 @@ class LineEditor {
   Font& font_;
   int h_;
   int32_t startX_ = 0;
-  std::string text_;
-  size_t pos_ = 0;
+  std::string before_;       // the text before the caret
+  std::string after_;        // the text after the caret, last character first
+  int64_t beforeWidth_ = 0;  // the width of before_
+  int64_t allWidth_ = 0;     // the width of the whole text
   int32_t caretX_ = 0;
   int caretW_ = 0;
   KeyRepeat repeat_;  // lives for the whole Input

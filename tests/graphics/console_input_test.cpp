@@ -147,6 +147,45 @@ TEST_F(ConsoleInput, EditingKeysShapeTheReturnedLine) {
   }
 }
 
+// A line far wider than the screen, edited at both ends and in the middle: the text comes back
+// whole, and the screen shows the part of it that fits, as Text draws it. The keys are handed
+// to the pump a few at a time, as a typist's would arrive.
+TEST_F(ConsoleInput, ALineWiderThanTheScreenIsEditedWhole) {
+  std::vector<Stroke> keys;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    keys.push_back({static_cast<SDL_Scancode>(SDL_SCANCODE_A + i % 26)});
+    expected.push_back(static_cast<char>('a' + i % 26));
+  }
+  keys.push_back({SDL_SCANCODE_HOME});
+  keys.push_back({SDL_SCANCODE_DELETE});
+  keys.push_back({SDL_SCANCODE_Z});
+  keys.push_back({SDL_SCANCODE_RIGHT});
+  keys.push_back({SDL_SCANCODE_Y});
+  expected = "zby" + expected.substr(2);
+  keys.push_back({SDL_SCANCODE_END});
+  for (int i = 0; i < 1000; ++i) keys.push_back({SDL_SCANCODE_LEFT});
+  keys.push_back({SDL_SCANCODE_BACKSPACE});
+  keys.push_back({SDL_SCANCODE_X});
+  const size_t at = expected.size() - 1000;
+  expected = expected.substr(0, at - 1) + "x" + expected.substr(at);
+  keys.push_back({SDL_SCANCODE_RETURN});
+
+  size_t next = 0;
+  HostSystem::setPumpHook([&] {
+    for (int n = 0; n < 16 && next < keys.size(); ++n) push({keys[next++]});
+  });
+  call<void>("Cls");
+  const std::string got = input("> ");
+  HostSystem::setPumpHook(nullptr);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_EQ(got, expected);
+  const std::vector<uint32_t> shown = rows(0, 12);
+  call<void>("Cls");
+  call<void>("Text%x%y$text%centre_x=0%centre_y=0", 0, 0, makeString("> " + expected), 0, 0);
+  EXPECT_EQ(shown, rows(0, 12));
+}
+
 TEST_F(ConsoleInput, ShiftReleasedBeforeTheKeyIsReadGivesTheLowerCase) {
   // All of these reach the keyboard in one pump; the translation uses the down states at the
   // time the editor reads the key.
