@@ -36,9 +36,15 @@ std::string lowerFirst(std::string text) {
 
 // Reads a whole file; on failure returns false with the reason in `error`.
 bool readFile(const fs::path& path, std::string& text, std::string& error) {
+  // Only regular files: a device or a pipe could block the compiler or never end.
   std::error_code ec;
-  if (fs::is_directory(path, ec)) {
+  fs::file_status status = fs::status(path, ec);
+  if (!ec && fs::is_directory(status)) {
     error = "it is a folder, not a file";
+    return false;
+  }
+  if (!ec && !fs::is_regular_file(status)) {
+    error = "it is not a regular file";
     return false;
   }
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
