@@ -548,10 +548,14 @@ class Parser {
     bool assignment = next == Tok::Eq || next == Tok::Backslash;
     bool parenCall = false;
     if (next == Tok::LParen) {
+      // `a(1)\f = 3` assigns a field of an element; `Print (First T)\name + ""` passes a
+      // value: the '=' after the field chain tells them apart.
       std::optional<size_t> close = matchingParen(pos_ + 1);
-      Tok after = close ? toks_[*close + 1].kind : Tok::Newline;
-      assignment = after == Tok::Eq || after == Tok::Backslash;
-      parenCall = !assignment && !continuesExpression(after);
+      size_t after = close ? *close + 1 : pos_ + 1;
+      while (toks_[after].kind == Tok::Backslash && toks_[after + 1].kind == Tok::Name) after += 2;
+      assignment = close && toks_[after].kind == Tok::Eq;
+      Tok following = close ? toks_[*close + 1].kind : Tok::Newline;
+      parenCall = !assignment && !continuesExpression(following);
     }
     if (assignment) return parseAssignment(first, failures);
     auto call = std::make_unique<CallExpr>();
