@@ -1,6 +1,7 @@
 // The gorvelle executable: reads the command line, moves to the folder that holds the game's
-// files, makes sure each of them can be read, and runs the embedded game through the
-// stand-alone entry, with load commands that stop the game naming a file they cannot load.
+// files (the current one, else the program's own), makes sure each of them can be read, and runs
+// the embedded game through the stand-alone entry, with load commands that stop the game naming a
+// file they cannot load.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,9 @@ constexpr const char* kUsage =
     "any time.\n"
     "\n"
     "The game reads its pictures from the folder images/ and its sounds from the folder that\n"
-    "holds images/. When the current folder has no images/ folder, the game uses the folder\n"
-    "of its files: beside the gorvelle program, or ../share/gorvelle from it.\n";
+    "holds images/. It uses the current folder when that holds the game's files (its first\n"
+    "picture, images/player.bmp); otherwise the folder of the gorvelle program, then\n"
+    "../share/gorvelle from it, whichever holds them first.\n";
 
 // Shows a message to the player (on standard error, and in a box on a desktop) and ends.
 [[noreturn]] void fail(const std::string& text) {
@@ -48,9 +51,9 @@ constexpr const char* kUsage =
   std::exit(1);
 }
 
-bool isFolder(const std::string& path) {
+bool isFile(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The folder that holds the running program.
@@ -63,40 +66,65 @@ std::string programFolder() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// Stays in the current folder if it has images/; otherwise moves to the game's own folder.
+std::string currentFolder() {
+  std::vector<char> buf(4096);
+  return getcwd(buf.data(), buf.size()) ? std::string(buf.data()) : std::string(".");
+}
+
+// The folder the game's files are read from, for the messages that name a file.
+std::string gGameFolder;
+
+// A folder holds the game's files when it holds the first of them: an unrelated images/ folder
+// does not make one. The current folder is taken when it holds them; otherwise the program's
+// own folder, then ../share/gorvelle from it.
 void enterGameFolder() {
-  if (isFolder("images")) return;
-  std::string home = programFolder();
-  for (const std::string& dir : {home, home + "/../share/gorvelle"}) {
-    if (!home.empty() && isFolder(dir + "/images")) {
+  const char* first = gorvelle::kGameFiles[0];
+  const std::string here = currentFolder();
+  if (isFile(first)) {
+    gGameFolder = here;
+    return;
+  }
+  std::vector<std::string> looked = {here};
+  const std::string home = programFolder();
+  if (!home.empty()) {
+    for (const std::string& dir : {home, home + "/../share/gorvelle"}) {
+      const std::string shown = std::filesystem::path(dir).lexically_normal().string();
+      looked.push_back(shown);
+      if (!isFile(dir + "/" + first)) continue;
       if (chdir(dir.c_str()) != 0)
-        fail("Cannot open the game's folder " + dir + ": " + std::strerror(errno));
+        fail("Cannot open the game's folder " + shown + ": " + std::strerror(errno));
+      gGameFolder = shown;
       return;
     }
   }
-  fail("Cannot find the game's pictures: there is no images folder here, nor beside the program" +
-       (home.empty() ? std::string() : " (" + home + ")") + ".");
+  std::string list;
+  for (size_t i = 0; i < looked.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == looked.size() ? " nor " : ", ") + looked[i];
+  fail(std::string("Cannot find the game's pictures: ") + first + " is not in " + list + ".");
 }
 
 // Each file must open and start like what it should be: a BMP picture or a WAV sound.
 void checkGameFiles() {
   for (const char* name : gorvelle::kGameFiles) {
     std::FILE* f = std::fopen(name, "rb");
-    if (!f) fail(std::string("Cannot load the game file ") + name + ": " + std::strerror(errno));
+    if (!f)
+      fail(std::string("Cannot load the game file ") + name + ": " + std::strerror(errno) +
+           " (in " + gGameFolder + ")");
     unsigned char head[12] = {};
     size_t got = std::fread(head, 1, sizeof head, f);
     bool readError = std::ferror(f) != 0;
     int readErrno = errno;
     std::fclose(f);
     if (readError)
-      fail(std::string("Cannot load the game file ") + name + ": " + std::strerror(readErrno));
+      fail(std::string("Cannot load the game file ") + name + ": " + std::strerror(readErrno) +
+           " (in " + gGameFolder + ")");
     bool wav = std::strstr(name, ".wav") != nullptr;
     bool ok = wav ? got == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
                         std::memcmp(head + 8, "WAVE", 4) == 0
                   : got >= 2 && head[0] == 'B' && head[1] == 'M';
     if (!ok)
       fail(std::string("Cannot load the game file ") + name + ": it is not a " +
-           (wav ? "WAV sound" : "BMP picture"));
+           (wav ? "WAV sound" : "BMP picture") + " (in " + gGameFolder + ")");
   }
 }
 
@@ -114,8 +142,8 @@ LoadAnimImageFn gLoadAnimImage;
 char gLoadMessage[512];
 
 void noteFile(kx::Str file) {
-  std::snprintf(gLoadMessage, sizeof gLoadMessage, "Cannot load the game file %s",
-                file ? file->value.c_str() : "");
+  std::snprintf(gLoadMessage, sizeof gLoadMessage, "Cannot load the game file %s (in %s)",
+                file ? file->value.c_str() : "", gGameFolder.c_str());
 }
 
 int32_t loaded(int32_t handle) {

@@ -66,13 +66,14 @@ TEST(GorvelleProgram, HelpAndUnknownOptions) {
   EXPECT_NE(bad.err.find("Usage: gorvelle"), std::string::npos);
 }
 
+// (Without its first file, images/player.bmp, a folder does not hold the game's files at all:
+// the search order below covers that.)
 TEST(GorvelleProgram, AFileThatIsMissingOrWrongIsNamed) {
   struct Case {
     const char* file;
     const char* damage;  // "remove", "folder" (a folder in its place) or "garbage"
     const char* message;
   } cases[] = {
-      {"images/player.bmp", "remove", "Cannot load the game file images/player.bmp: No such file"},
       {"images/title.bmp", "remove", "Cannot load the game file images/title.bmp: No such file"},
       {"umbrella.wav", "remove", "Cannot load the game file umbrella.wav: No such file"},
       {"images/floor.bmp", "folder", "Cannot load the game file images/floor.bmp: Is a directory"},
@@ -106,6 +107,54 @@ TEST(GorvelleProgram, StartsFromAnyFolderWithTheFilesBesideItOrInShare) {
     EXPECT_EQ(r.status, 1) << layout;
     EXPECT_NE(r.err.find("Cannot load the game file heehee.wav"), std::string::npos)
         << layout << ": " << r.err;
+  }
+}
+
+// Where the game's files are looked for: the current folder when it holds the first of them
+// (an unrelated images/ folder does not count), then the program's folder, then
+// ../share/gorvelle from it. Each folder lacks a file of its own, so the message names the
+// folder taken, and the folder itself.
+TEST(GorvelleProgram, TheGameFolderIsTheFirstThatHoldsTheGamesFiles) {
+  enum Has { None, Unrelated, Files };
+  struct Case {
+    Has here, bin, share;
+    const char* expected;  // the file named, or "" when no folder holds the files
+    const char* folder;    // "here", "bin" or "share/gorvelle"
+  } cases[] = {
+      {Files, Files, Files, "coat.wav", "here"},
+      {Unrelated, Files, Files, "burp.wav", "bin"},
+      {None, Files, None, "burp.wav", "bin"},
+      {Unrelated, None, Files, "bump.wav", "share/gorvelle"},
+      {Unrelated, Unrelated, Unrelated, "", ""},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    const fs::path root = fs::canonical(s.dir());
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "here");
+    fs::copy_file(kGorvelle, root / "bin" / "gorvelle");
+    const std::pair<const char*, Has> folders[] = {
+        {"here", c.here}, {"bin", c.bin}, {"share/gorvelle", c.share}};
+    const char* lacks[] = {"coat.wav", "burp.wav", "bump.wav"};
+    for (size_t i = 0; i < 3; ++i) {
+      const fs::path dir = root / folders[i].first;
+      if (folders[i].second == Unrelated) {
+        fs::create_directories(dir / "images");
+        std::ofstream(dir / "images" / "holiday.png") << "not the game's";
+      }
+      if (folders[i].second != Files) continue;
+      writeGameFiles(dir);
+      fs::remove(dir / lacks[i]);
+    }
+    auto r = runIn(root / "here", {(root / "bin" / "gorvelle").string()});
+    EXPECT_EQ(r.status, 1) << c.folder;
+    const std::string expected =
+        *c.expected ? std::string("Cannot load the game file ") + c.expected +
+                          ": No such file or directory (in " + (root / c.folder).string() + ")"
+                    : "Cannot find the game's pictures: images/player.bmp is not in " +
+                          (root / "here").string() + ", " + (root / "bin").string() + " nor " +
+                          (root / "share/gorvelle").string() + ".";
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
   }
 }
 
