@@ -13,8 +13,8 @@
 namespace kx {
 namespace {
 
-// A rectangle from a corner and a size, saturated.
-Rect boxOf(int64_t x, int64_t y, int64_t w, int64_t h) {
+// A rectangle from a corner and a size, saturated. Inlined, as every blit makes two.
+[[gnu::always_inline]] inline Rect boxOf(int64_t x, int64_t y, int64_t w, int64_t h) {
   return Rect{saturate32(x), saturate32(y), saturate32(x + w), saturate32(y + h)};
 }
 
@@ -22,9 +22,18 @@ platform::SurfaceRect toSurface(const Rect& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
-bool emptyTest(const Rect& clip, const Rect& r) {
+[[gnu::always_inline]] inline bool emptyTest(const Rect& clip, const Rect& r) {
   return r.right <= r.left || r.bottom <= r.top || r.left >= clip.right || r.right <= clip.left ||
          r.top >= clip.bottom || r.bottom <= clip.top;
+}
+
+[[gnu::always_inline]] inline bool clipPairOf(const Rect& clip, Rect& r, Rect& other) {
+  if (emptyTest(clip, r)) return false;
+  if (r.left < clip.left) other.left += clip.left - r.left, r.left = clip.left;
+  if (r.top < clip.top) other.top += clip.top - r.top, r.top = clip.top;
+  if (r.right > clip.right) other.right -= r.right - clip.right, r.right = clip.right;
+  if (r.bottom > clip.bottom) other.bottom -= r.bottom - clip.bottom, r.bottom = clip.bottom;
+  return true;
 }
 
 }  // namespace
@@ -39,12 +48,7 @@ bool intersectRect(const Rect& clip, Rect& r) {
 }
 
 bool clipPair(const Rect& clip, Rect& r, Rect& other) {
-  if (emptyTest(clip, r)) return false;
-  if (r.left < clip.left) other.left += clip.left - r.left, r.left = clip.left;
-  if (r.top < clip.top) other.top += clip.top - r.top, r.top = clip.top;
-  if (r.right > clip.right) other.right -= r.right - clip.right, r.right = clip.right;
-  if (r.bottom > clip.bottom) other.bottom -= r.bottom - clip.bottom, r.bottom = clip.bottom;
-  return true;
+  return clipPairOf(clip, r, other);
 }
 
 Canvas::Canvas(GraphicsDevice* device, std::unique_ptr<platform::Surface> surface)
@@ -234,8 +238,8 @@ void Canvas::blit(int32_t x, int32_t y, Canvas& source, int32_t sx, int32_t sy, 
   Rect d =
       boxOf(int64_t{x} + originX_ - source.handleX_, int64_t{y} + originY_ - source.handleY_, w, h);
   Rect s = boxOf(sx, sy, w, h);
-  if (!clipPair(viewport_, d, s)) return;
-  if (!clipPair(source.size_, s, d)) return;
+  if (!clipPairOf(viewport_, d, s)) return;
+  if (!clipPairOf(source.size_, s, d)) return;
   const int cw = s.width(), ch = s.height();
   if (cw <= 0 || ch <= 0 || d.width() != cw || d.height() != ch) return;
   platform::Surface& src = *source.surface_;

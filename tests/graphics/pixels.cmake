@@ -3,7 +3,8 @@ kx_add_test(graphics_pixels_test
   ${CMAKE_CURRENT_LIST_DIR}/canvas_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_ops_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_file_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/line_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/blit_kernels_test.cpp)
 target_compile_definitions(graphics_pixels_test PRIVATE
   KX_PIXEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
   KX_GAME_IMAGES="${CMAKE_SOURCE_DIR}/game/assets/images")

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/video/keyed_copy.h"
+
 namespace kx::platform {
 namespace {
 
@@ -46,36 +48,6 @@ inline void store24(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
-}
-
-// Copies one row of n pixels leaving out those equal to key. Written as a select of every
-// destination pixel so that the compiler turns it into vector compares and blends; each is
-// built for the x86-64 baseline (SSE2) and for AVX2, the better chosen once at start.
-template <class T>
-inline void keyedRowOf(const T* __restrict s, T* __restrict d, int n, T key) {
-  for (int i = 0; i < n; ++i) {
-    const T v = s[i];
-    d[i] = v != key ? v : d[i];
-  }
-}
-
-__attribute__((target_clones("avx2", "default"))) void keyedRow(const uint16_t* __restrict s,
-                                                                uint16_t* __restrict d, int n,
-                                                                uint16_t key) {
-  keyedRowOf(s, d, n, key);
-}
-
-__attribute__((target_clones("avx2", "default"))) void keyedRow(const uint32_t* __restrict s,
-                                                                uint32_t* __restrict d, int n,
-                                                                uint32_t key) {
-  keyedRowOf(s, d, n, key);
-}
-
-void keyedRow24(const uint8_t* s, uint8_t* d, int n, uint32_t key) {
-  for (int i = 0; i < n; ++i, s += 3, d += 3) {
-    uint32_t v = load24(s);
-    if (v != key) store24(d, v);
-  }
 }
 
 // Floor division for a positive divisor.
@@ -326,22 +298,8 @@ void Surface::copyKeyed(const Surface& src, int sx, int sy, int w, int h, int dx
     copyKeyed(*tmp, 0, 0, w, h, dx, dy, key);
     return;
   }
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src.row(sy + y) + sx * bytes_;
-    uint8_t* d = row(dy + y) + dx * bytes_;
-    switch (bytes_) {
-      case 2:
-        keyedRow(reinterpret_cast<const uint16_t*>(s), reinterpret_cast<uint16_t*>(d), w,
-                 static_cast<uint16_t>(key));
-        break;
-      case 3:
-        keyedRow24(s, d, w, key);
-        break;
-      default:
-        keyedRow(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w, key);
-        break;
-    }
-  }
+  keyedCopyKernel(bytes_)(
+      {src.row(sy) + sx * bytes_, src.pitch_, row(dy) + dx * bytes_, pitch_, w, h, key});
 }
 
 bool Surface::holds(uint32_t native) const {

@@ -1,0 +1,2 @@
+kx_add_benchmark(graphics_sprites_bench ${CMAKE_CURRENT_LIST_DIR}/graphics_sprites_bench.cpp)
+target_link_libraries(graphics_sprites_bench PRIVATE PkgConfig::SDL2)
