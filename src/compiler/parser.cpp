@@ -1298,10 +1298,12 @@ class Parser {
   // Operators of levels up to `maxLevel`, left to right within a level.
   ExprPtr parseBinary(int maxLevel) {
     ExprPtr lhs = parseOperand();
+    ChainDepth chain(exprDepth_);
     while (lhs) {
       int level = binaryLevel(tok().kind);
       if (level == 0 || level > maxLevel) break;
       Token op = tok();
+      if (!chain.step(*this)) return nullptr;
       advance();
       ExprPtr rhs = parseBinary(level - 1);
       if (!rhs) return nullptr;
@@ -1314,6 +1316,20 @@ class Parser {
     int& depth;
     explicit DepthGuard(int& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
+  };
+
+  // Each operator of a chain (a + b + c, a ^ b ^ c, a\b\c) nests the tree one level deeper,
+  // so a chain counts towards the same limit as parentheses.
+  struct ChainDepth {
+    int& depth;
+    int added = 0;
+    explicit ChainDepth(int& d) : depth(d) {}
+    ~ChainDepth() { depth -= added; }
+    bool step(Parser& parser) {
+      ++depth;
+      ++added;
+      return !parser.tooDeep();
+    }
   };
 
   bool tooDeep() {
@@ -1376,8 +1392,10 @@ class Parser {
 
   ExprPtr parsePower() {
     ExprPtr lhs = parsePostfix();
+    ChainDepth chain(exprDepth_);
     while (lhs && at(Tok::Caret)) {
       Token op = tok();
+      if (!chain.step(*this)) return nullptr;
       advance();
       bool unary = at(Tok::Minus) || at(Tok::Plus) || at(Tok::Tilde) || at(Tok::KwNot);
       ExprPtr rhs = unary ? parseOperand() : parsePostfix();
@@ -1390,7 +1408,9 @@ class Parser {
   // A primary and its field accesses: e\target\x.
   ExprPtr parsePostfix() {
     ExprPtr expr = parsePrimary();
+    ChainDepth chain(exprDepth_);
     while (expr && at(Tok::Backslash)) {
+      if (!chain.step(*this)) return nullptr;
       advance();
       if (!at(Tok::Name)) {
         expected("a field name after '\\'");

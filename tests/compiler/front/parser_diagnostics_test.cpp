@@ -306,6 +306,30 @@ TEST(ParserLimits, DeepUnaryChainIsOneMessage) {
             "t.kx:1:1005: error: the expression is nested too deeply (more than 1000 levels)\n");
 }
 
+// A long chain of operators nests the tree as deeply as parentheses do.
+TEST(ParserLimits, LongOperatorChainsAreOneMessage) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  std::string chainPlus = "x = 1";
+  std::string chainPow = "x = 2";
+  std::string chainField = "x = o";
+  for (int i = 0; i < 200000; ++i) {
+    chainPlus += "+1";
+    chainPow += "^2";
+    chainField += "\\f";
+  }
+  const std::string limit = "the expression is nested too deeply (more than 1000 levels)\n";
+  for (const Case& c : {Case{chainPlus, "t.kx:1:2005: error: " + limit},
+                        Case{chainPow, "t.kx:1:2004: error: " + limit},
+                        Case{chainField, "t.kx:1:2004: error: " + limit}}) {
+    Parsed parsed = parseText(c.text + "\ny = 1\n");
+    EXPECT_EQ(parsed.messages, c.message) << c.text.substr(0, 12);
+    EXPECT_EQ(parsed.tree, "(assign y 1)\n");
+  }
+}
+
 TEST(ParserLimits, DeepBlocksAreOneMessage) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "While a\n";
