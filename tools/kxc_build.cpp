@@ -135,6 +135,7 @@ std::vector<std::string> compileFlags(bool debug) {
                                 "-fno-common",
                                 "-fno-tree-loop-distribute-patterns",
                                 "-fwrapv",
+                                "-fno-optimize-sibling-calls",
                                 "-w"};
   if (debug) f.push_back("-g");
   return f;
