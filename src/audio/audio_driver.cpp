@@ -41,8 +41,7 @@ AudioDriver::~AudioDriver() {
   kit_->close();
 }
 
-Sound* AudioDriver::load_sound(std::string_view name) {
-  std::string cause;
+Sound* AudioDriver::load_sound(std::string_view name, std::string& cause) {
   platform::AudioSample* sample = kit_->loadSample(std::string(name), cause);
   if (!sample) return nullptr;
   const platform::SampleDefaults d = kit_->sampleDefaults(sample);
@@ -109,7 +108,7 @@ SoundChannel* AudioDriver::play_sample(platform::AudioSample* sample) {
   return chosen;
 }
 
-Channel* AudioDriver::play_music(const std::string& name) {
+Channel* AudioDriver::play_music(const std::string& name, std::string& cause) {
   advance();
   if (auto it = music_.find(name); it != music_.end()) {
     it->second->restart();
@@ -118,7 +117,6 @@ Channel* AudioDriver::play_music(const std::string& name) {
   bool streamed = false;
   for (const char* ext : {".raw", ".wav", ".mp2", ".mp3", ".wma", ".asf"})
     if (name.find(ext) != std::string::npos) streamed = true;
-  std::string cause;
   RestartableChannel* channel = nullptr;
   if (streamed) {
     platform::AudioStream* stream = kit_->openStream(name, cause);

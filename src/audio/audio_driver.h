@@ -37,8 +37,8 @@ class AudioDriver final : public HostDevice {
   AudioDriver(const AudioDriver&) = delete;
   AudioDriver& operator=(const AudioDriver&) = delete;
 
-  // Loads a file as a sample; null when the kit cannot load it.
-  Sound* load_sound(std::string_view name);
+  // Loads a file as a sample; null with the reason in cause when the kit cannot load it.
+  Sound* load_sound(std::string_view name, std::string& cause);
   // Frees a Sound of the set (stopping its voices); anything else is ignored.
   void free_sound(Sound* sound);
   // The Sound if it is in the sound set, else null.
@@ -50,8 +50,9 @@ class AudioDriver final : public HostDevice {
   SoundChannel* play_sample(platform::AudioSample* sample);
   // Plays a file as music: the same name again restarts its channel; a name containing
   // ".raw", ".wav", ".mp2", ".mp3", ".wma" or ".asf" (exact case) is streamed, any other is
-  // loaded as a song. Null when the file cannot be opened (and nothing is kept for it).
-  Channel* play_music(const std::string& name);
+  // loaded as a song (a module, a MIDI file, or a sound file of any format a stream plays).
+  // Null with the reason in cause when the file cannot be opened (nothing is kept for it).
+  Channel* play_music(const std::string& name, std::string& cause);
   // Plays a CD track: mode 2 repeats it, 3 goes on through the following tracks, any other
   // plays it once. Returns the CD channel whether or not anything plays.
   CDChannel* play_cd_track(int32_t track, int32_t mode);

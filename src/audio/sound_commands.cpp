@@ -4,6 +4,7 @@
 #include "audio/sound_commands.h"
 
 #include "audio/sound_library.h"
+#include "host/load_failure.h"
 #include "language/strings.h"
 #include "platform/system/outside_world.h"
 #include "runtime/errors.h"
@@ -30,10 +31,19 @@ Channel* channel(int32_t handle) {
   return c;
 }
 
+// A failed load gives 0; in debug mode the Debugger's log says which file and why.
+int32_t loadFailed(std::string_view command, std::string_view name, std::string_view cause) {
+  reportLoadFailure(command, name, cause);
+  return 0;
+}
+
 int32_t cmdLoadSound(Str filename) {
   std::string name = takeString(filename);
   AudioDriver* driver = activeAudioDriver();
-  return driver ? handleOf(driver->load_sound(name)) : 0;
+  if (!driver) return loadFailed("LoadSound", name, "no sound output");
+  std::string cause;
+  Sound* sound = driver->load_sound(name, cause);
+  return sound ? handleOf(sound) : loadFailed("LoadSound", name, cause);
 }
 
 void cmdFreeSound(int32_t handle) {
@@ -71,7 +81,10 @@ int32_t cmdPlaySound(int32_t handle) {
 int32_t cmdPlayMusic(Str filename) {
   std::string name = takeString(filename);
   AudioDriver* driver = activeAudioDriver();
-  return driver ? handleOf(driver->play_music(name)) : 0;
+  if (!driver) return loadFailed("PlayMusic", name, "no sound output");
+  std::string cause;
+  Channel* channel = driver->play_music(name, cause);
+  return channel ? handleOf(channel) : loadFailed("PlayMusic", name, cause);
 }
 
 int32_t cmdPlayCDTrack(int32_t track, int32_t mode) {

@@ -3,6 +3,7 @@
 // channels, the default rule, FreeSound, and the silent output when no device opens.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -504,14 +505,77 @@ TEST_F(SoundLib, SameNameGivesTheSameChannelAndRestarts) {
   int32_t other = playMusic(path("A.wav"));  // another name: another entry
   EXPECT_NE(other, 0);
   EXPECT_NE(other, c);
-  // An upper-case .WAV takes the song path, where a WAV file is no song.
+  // An upper-case .WAV takes the song path, which plays sound files too: another entry.
   writeWav("loud.WAV", kxtest::constantSound(6000, 4410, 44100));
-  EXPECT_EQ(playMusic(path("loud.WAV")), 0);
+  const int32_t song = playMusic(path("loud.WAV"));
+  EXPECT_NE(song, 0);
+  EXPECT_NE(song, c);
+  call<void>("StopChannel%channel", song);
   EXPECT_EQ(playMusic(path("missing.wav")), 0);
   EXPECT_EQ(playMusic(path("missing.mod")), 0);
   EXPECT_EQ(call<int32_t>("%PlayMusic$midifile", Str{}), 0);
   call<void>("StopChannel%channel", other);
   call<void>("StopChannel%channel", c);
+}
+
+// Writes a tone in one of libsndfile's formats (Opus among them, which sox does not write).
+void writeWithSndfile(const std::string& file, int format, int rate, int frames) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = format;
+  SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << file << ": " << sf_strerror(nullptr);
+  const kxtest::SoundSpec tone = kxtest::toneSound(440, frames, rate, 1, 16);
+  EXPECT_EQ(sf_write_short(f, tone.samples.data(), frames), frames);
+  sf_close(f);
+}
+
+// The song path plays every sound file the stream path plays, whatever its name, as a song: at
+// the song volume, with pitch and pan left alone. Each file holds a half-second tone.
+TEST_F(SoundLib, SoundFilesOfAnyNameAndKindPlayAsSongs) {
+  ASSERT_EQ(std::system("command -v sox >/dev/null"), 0) << "sox is missing: run ./setup.sh";
+  const std::string tone = writeWav("tone.wav", kxtest::toneSound(440, 22050, 44100, 1, 16));
+  struct Case {
+    const char* name;
+    const char* sox;  // made from tone.wav with sox, else written with libsndfile
+    int format;
+  } cases[] = {
+      {"tune.ogg", "", 0},
+      {"tune.flac", "", 0},
+      {"TUNE.WAV", "-t wav", 0},
+      {"tune.opus", nullptr, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sox) {
+      const std::string cmd = "sox " + tone + " " + c.sox + " " + path(c.name) + " 2>/dev/null";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    } else {
+      writeWithSndfile(path(c.name), c.format, 48000, 24000);
+    }
+    start();
+    const int32_t song = playMusic(path(c.name));
+    ASSERT_NE(song, 0);
+    waitEnd(song);
+    waitFrames(4410);  // a gap between the two plays
+    call<void>("ChannelVolume%channel#volume", song, 0.5f);
+    EXPECT_EQ(playMusic(path(c.name)), song);  // again, at half the song volume
+    call<void>("ChannelPitch%channel%pitch", song, 88200);
+    call<void>("ChannelPan%channel#pan", song, -1.0f);
+    waitEnd(song);
+    const auto frames = mix();
+    const auto segs = segments(frames, 2000);
+    ASSERT_EQ(segs.size(), 2u);
+    int peak[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(static_cast<double>(segs[i].length()), 22050, 2205) << i;  // pitch ignored
+      for (size_t f = segs[i].begin; f < segs[i].end; ++f)
+        peak[i] = std::max(peak[i], std::abs(static_cast<int>(frames[f].right)));
+    }
+    EXPECT_GT(peak[1], 0);  // the pan left the right side as it was
+    EXPECT_NEAR(static_cast<double>(peak[1]) / peak[0], 0.5, 0.06);
+  }
 }
 
 TEST_F(SoundLib, ModuleSongPlaysAndIgnoresPitchAndPan) {

@@ -1,8 +1,9 @@
 // Directory listings and the file-system commands on real directories: patterns built from
 // names, entries in the platform's order with "." and "..", sizes, kinds, copies, removals;
-// whole-file reads.
+// whole-file reads, and opens that take regular files only.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "files/file_system.h"
 #include "files/files_library.h"
@@ -303,6 +306,63 @@ TEST_F(DirTest, WholeFilesAreReadOrRefusedWithTheReason) {
     errno = 0;
     EXPECT_FALSE(readWholeFile(c.name, got)) << c.name;
     EXPECT_EQ(errno, c.err) << c.name;
+  }
+}
+
+// Only regular files are opened by openRegularFile and read by readRegularFile: a FIFO (with
+// no writer, where a plain open waits for ever), a device or a folder is refused at once, with
+// errno saying which. A load left waiting is released by opening the FIFO's other end, so a
+// broken check fails the test instead of hanging it.
+TEST_F(DirTest, RegularFilesOnlyAreOpenedAndNothingElseWaits) {
+  using kx::platform::openRegularFile;
+  using kx::platform::readRegularFile;
+  const std::string file = path("plain.bin");
+  kxtest::writeFileBytes(file, {1, 2, 3, 4, 5});
+  std::vector<uint8_t> got;
+  ASSERT_TRUE(readRegularFile(file, got));
+  EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  const int fd = openRegularFile(file);
+  ASSERT_GE(fd, 0);
+  char byte = 0;
+  EXPECT_EQ(read(fd, &byte, 1), 1);  // reads block as usual once opened
+  EXPECT_EQ(byte, 1);
+  ASSERT_TRUE(readRegularFile(fd, got));  // the rest, from where the descriptor stands
+  EXPECT_EQ(got, (std::vector<uint8_t>{2, 3, 4, 5}));
+  close(fd);
+
+  const std::string fifo = path("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    int err;
+  } cases[] = {{fifo, kx::platform::kNotRegularFile},
+               {"/dev/null", kx::platform::kNotRegularFile},
+               {dir_, EISDIR},
+               {path("missing"), ENOENT},
+               {"", ENOENT}};
+  for (const Case& c : cases) {
+    auto attempt = std::async(std::launch::async, [&c] {
+      std::vector<uint8_t> bytes;
+      errno = 0;
+      const bool read = readRegularFile(c.name, bytes);
+      const int readErr = errno;
+      const int opened = openRegularFile(c.name);
+      const int openErr = errno;
+      if (opened >= 0) close(opened);
+      return std::make_tuple(read, readErr, opened, openErr);
+    });
+    if (attempt.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " is still being opened";
+      while (attempt.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+      }
+    }
+    const auto [read, readErr, opened, openErr] = attempt.get();
+    EXPECT_FALSE(read) << c.name;
+    EXPECT_EQ(readErr, c.err) << c.name;
+    EXPECT_LT(opened, 0) << c.name;
+    EXPECT_EQ(openErr, c.err) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 // used, reading through our own file callbacks: no other container format and no protocol is
 // ever reached from a file's contents.
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -322,29 +323,22 @@ class AsfDecoder final : public PcmDecoder {
 
 }  // namespace
 
-bool isAsfFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  unsigned char head[sizeof kAsfHeaderGuid];
-  const bool asf = std::fread(head, 1, sizeof head, f) == sizeof head &&
-                   std::memcmp(head, kAsfHeaderGuid, sizeof head) == 0;
-  std::fclose(f);
-  return asf;
+bool isAsfHeader(const uint8_t* head, size_t size) {
+  static_assert(sizeof kAsfHeaderGuid == kAsfHeaderBytes);
+  return size >= sizeof kAsfHeaderGuid &&
+         std::memcmp(head, kAsfHeaderGuid, sizeof kAsfHeaderGuid) == 0;
 }
 
-std::unique_ptr<PcmDecoder> openAsfDecoder(const std::string& path, std::string& cause) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    cause = "no such file";
-    return nullptr;
-  }
+std::unique_ptr<PcmDecoder> openAsfDecoder(int fd, std::string& cause) {
   if (!initFfmpeg()) {
+    ::close(fd);
     cause = "the FFmpeg libraries cannot be loaded";
     return nullptr;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
-    cause = "no such file";
+    ::close(fd);
+    cause = "cannot be read";
     return nullptr;
   }
   auto decoder = std::make_unique<AsfDecoder>(f);

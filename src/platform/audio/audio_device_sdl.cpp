@@ -14,10 +14,32 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/mixer.h"
 #include "platform/system/sdl_subsystems.h"
+#include "platform/system/shared_library.h"
 
 namespace kx::platform {
 
 namespace {
+
+// ALSA prints its own errors on standard error (eight lines when there is no sound card) while
+// SDL tries it, before our one line saying the sounds play silently. ALSA is the library SDL
+// loads itself; opening it here reaches the same instance, whose error output goes to a handler
+// that drops it. SDL's own failure text still reaches the caller.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaErrors() {
+  static const bool done = [] {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    int (*setHandler)(Handler) = nullptr;
+    SharedLibraries libs("ALSA");
+    void* alsa = libs.open("libasound.so.2");
+    if (!alsa) return false;
+    libs.find(alsa, "snd_lib_error_set_handler", setHandler);
+    if (!libs.keep()) return false;
+    setHandler(&quietAlsa);
+    return true;
+  }();
+  (void)done;
+}
 
 class SdlAudioDevice final : public AudioDevice {
  public:
@@ -115,6 +137,7 @@ class SilentAudioDevice final : public AudioDevice {
 }  // namespace
 
 std::unique_ptr<AudioDevice> openSystemAudio(Mixer& mixer, std::string& cause) {
+  silenceAlsaErrors();
   if (startSdlSubsystems(SDL_INIT_AUDIO) != 0) {
     cause = SDL_GetError();
     return nullptr;

@@ -302,11 +302,7 @@ AudioStream* AudioKit::openStream(const std::string& path, std::string& cause) {
     cause = "the audio kit is not initialised";
     return nullptr;
   }
-  // The bytes, not the name, tell an ASF file from the others: a .wma that is really a WAV
-  // plays, and a file in neither form is refused by libsndfile without loading FFmpeg.
-  auto decoder = endsWithRaw(path) ? openRawDecoder(path, cause)
-                 : isAsfFile(path) ? openAsfDecoder(path, cause)
-                                   : openSoundFileDecoder(path, cause);
+  auto decoder = openStreamDecoder(path, endsWithRaw(path), cause);
   if (!decoder) return nullptr;
   return adoptStream(std::make_unique<AudioStream>(std::move(decoder), false));
 }

@@ -107,8 +107,9 @@ class AudioKit {
 
   // Streams: sound files decoded while they play (a name ending in ".raw", in any case, is
   // headerless 16-bit stereo at 44,100 Hz; ASF files, WMA among them, are known by their
-  // contents), and songs (modules, MIDI files) rendered while
-  // they play. Null with the cause filled in when the file cannot be opened as one.
+  // contents), and songs (modules and MIDI files rendered while they play, or any sound file a
+  // stream plays, known by its contents), which play at the song volume. Only regular files
+  // are opened. Null with the cause filled in when the file cannot be opened as one.
   AudioStream* openStream(const std::string& path, std::string& cause);
   AudioStream* loadSong(const std::string& path, std::string& cause);
   // Plays the stream from its start on a free voice (its earlier play stops first). Streams

@@ -8,14 +8,15 @@
 #include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/audio/sound_file_source.h"
+#include "platform/files/whole_file.h"
 #include "platform/system/shared_library.h"
 
 namespace kx::platform {
@@ -79,9 +80,16 @@ int16_t toPcm16(float v) {
 
 class SoundFileDecoder final : public PcmDecoder {
  public:
-  SoundFileDecoder(SNDFILE* file, const SF_INFO& info)
-      : file_(file), inChannels_(info.channels), rate_(info.samplerate) {}
-  ~SoundFileDecoder() override { sf_close(file_); }
+  // Takes the source's descriptor; `file` reads through `source`, which moves in here.
+  SoundFileDecoder(std::unique_ptr<SoundFileSource> source, SNDFILE* file, const SF_INFO& info)
+      : source_(std::move(source)),
+        file_(file),
+        inChannels_(info.channels),
+        rate_(info.samplerate) {}
+  ~SoundFileDecoder() override {
+    sf_close(file_);
+    ::close(source_->fd);
+  }
   int rate() const override { return rate_; }
   int channels() const override { return std::min(inChannels_, 2); }
   int read(int16_t* out, int frames) override {
@@ -96,6 +104,7 @@ class SoundFileDecoder final : public PcmDecoder {
   bool rewind() override { return sf_seek(file_, 0, SEEK_SET) == 0; }
 
  private:
+  std::unique_ptr<SoundFileSource> source_;
   SNDFILE* file_;
   int inChannels_;
   int rate_;
@@ -155,7 +164,7 @@ class RawDecoder final : public PcmDecoder {
   X(fluid_synth_system_reset)      \
   X(new_fluid_player)              \
   X(delete_fluid_player)           \
-  X(fluid_player_add)              \
+  X(fluid_player_add_mem)          \
   X(fluid_player_play)             \
   X(fluid_player_stop)             \
   X(fluid_player_get_status)
@@ -253,8 +262,8 @@ class MidiDecoder final : public PcmDecoder {
     if (synth_) gFluid.delete_fluid_synth(synth_);
     if (settings_) gFluid.delete_fluid_settings(settings_);
   }
-  bool open(const std::string& path, int rate, std::string& cause) {
-    path_ = path;
+  bool open(std::vector<uint8_t> bytes, int rate, std::string& cause) {
+    bytes_ = std::move(bytes);
     rate_ = rate;
     const char* font = findSoundfont();
     if (!font) {
@@ -285,7 +294,8 @@ class MidiDecoder final : public PcmDecoder {
     }
     gFluid.fluid_synth_system_reset(synth_);
     player_ = gFluid.new_fluid_player(synth_);
-    return player_ && gFluid.fluid_player_add(player_, path_.c_str()) == FLUID_OK &&
+    return player_ &&
+           gFluid.fluid_player_add_mem(player_, bytes_.data(), bytes_.size()) == FLUID_OK &&
            gFluid.fluid_player_play(player_) == FLUID_OK;
   }
 
@@ -294,7 +304,7 @@ class MidiDecoder final : public PcmDecoder {
     cause = "the MIDI synthesiser could not start";
     return false;
   }
-  std::string path_;
+  std::vector<uint8_t> bytes_;  // the file, read once
   int rate_ = 44100;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
@@ -303,7 +313,7 @@ class MidiDecoder final : public PcmDecoder {
 
 // A standard MIDI file: a header chunk of at least six bytes naming one or more tracks, then
 // chunks that each lie wholly inside the file, as many track chunks as the header names.
-bool wellFormedMidi(const std::vector<char>& bytes) {
+bool wellFormedMidi(const std::vector<uint8_t>& bytes) {
   auto u32 = [&](size_t at) {
     return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
            (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
@@ -328,60 +338,73 @@ bool wellFormedMidi(const std::vector<char>& bytes) {
 
 }  // namespace
 
-std::unique_ptr<PcmDecoder> openSoundFileDecoder(const std::string& path, std::string& cause) {
-  if (!regularFile(path)) {
-    cause = "no such file";
-    return nullptr;
-  }
+namespace {
+
+// A sound file libsndfile reads, over a descriptor of ours that the decoder takes. Null with
+// the cause when libsndfile does not know the data (known false, fd left open) or cannot play
+// what it found (known true, fd closed).
+std::unique_ptr<PcmDecoder> soundFileOn(int fd, bool& known, std::string& cause) {
+  auto source = std::make_unique<SoundFileSource>();
+  source->fd = fd;
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = openSoundFile(*source, info);
+  known = file != nullptr;
   if (!file) {
-    cause = sf_strerror(nullptr);
+    cause = "not a sound file";
     return nullptr;
   }
   if (info.channels <= 0 || info.channels > 1024 || info.samplerate <= 0 ||
       info.samplerate > 768000) {
     sf_close(file);
+    ::close(fd);
     cause = "unsupported channel count or rate";
     return nullptr;
   }
-  return std::make_unique<SoundFileDecoder>(file, info);
+  return std::make_unique<SoundFileDecoder>(std::move(source), file, info);
 }
 
-std::unique_ptr<PcmDecoder> openRawDecoder(const std::string& path, std::string& cause) {
-  std::FILE* f = regularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+// The same, closing fd whatever happens to it.
+std::unique_ptr<PcmDecoder> soundFileOver(int fd, std::string& cause) {
+  bool known = false;
+  auto decoder = soundFileOn(fd, known, cause);
+  if (!decoder && !known) ::close(fd);
+  return decoder;
+}
+
+std::unique_ptr<PcmDecoder> rawOver(int fd, std::string& cause) {
+  std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
-    cause = "no such file";
+    cause = regularFileFailure(errno);
+    ::close(fd);
     return nullptr;
   }
   return std::make_unique<RawDecoder>(f);
 }
 
-std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, std::string& cause) {
-  struct stat st {};
-  if (!regularFile(path) || ::stat(path.c_str(), &st) != 0) {
-    cause = "no such file";
+// The first bytes of a file, read where they lie (the descriptor's position is left alone).
+std::vector<uint8_t> headOf(int fd, size_t size) {
+  std::vector<uint8_t> head(size);
+  const ssize_t got = ::pread(fd, head.data(), size, 0);
+  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return head;
+}
+
+std::unique_ptr<PcmDecoder> midiFrom(std::vector<uint8_t> bytes, int rate, std::string& cause) {
+  if (!wellFormedMidi(bytes)) {
+    cause = "not a MIDI file";
     return nullptr;
   }
-  if (st.st_size <= 0 || st.st_size > kMaxSongFileBytes) {
-    cause = "not a song";
+  if (!initFluidSynth()) {
+    cause = "the MIDI synthesiser cannot be loaded";
     return nullptr;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0) {
-    if (!wellFormedMidi(bytes)) {
-      cause = "not a MIDI file";
-      return nullptr;
-    }
-    if (!initFluidSynth()) {
-      cause = "the MIDI synthesiser cannot be loaded";
-      return nullptr;
-    }
-    auto midi = std::make_unique<MidiDecoder>();
-    if (!midi->open(path, rate, cause)) return nullptr;
-    return midi;
-  }
+  auto midi = std::make_unique<MidiDecoder>();
+  if (!midi->open(std::move(bytes), rate, cause)) return nullptr;
+  return midi;
+}
+
+std::unique_ptr<PcmDecoder> moduleFrom(const std::vector<uint8_t>& bytes, int rate,
+                                       std::string& cause) {
   if (!initOpenmpt()) {
     cause = "the module song library cannot be loaded";
     return nullptr;
@@ -391,10 +414,95 @@ std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, s
       bytes.data(), bytes.size(), gMpt.openmpt_log_func_silent, nullptr,
       gMpt.openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
   if (!mod) {
-    cause = "not a song";
+    cause = "not a song or sound file";
     return nullptr;
   }
   return std::make_unique<ModuleDecoder>(mod, rate);
+}
+
+}  // namespace
+
+std::unique_ptr<PcmDecoder> openSoundFileDecoder(const std::string& path, std::string& cause) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    cause = regularFileFailure(errno);
+    return nullptr;
+  }
+  return soundFileOver(fd, cause);
+}
+
+std::unique_ptr<PcmDecoder> openRawDecoder(const std::string& path, std::string& cause) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    cause = regularFileFailure(errno);
+    return nullptr;
+  }
+  return rawOver(fd, cause);
+}
+
+bool isAsfFile(const std::string& path) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) return false;
+  const std::vector<uint8_t> head = headOf(fd, kAsfHeaderBytes);
+  ::close(fd);
+  return isAsfHeader(head.data(), head.size());
+}
+
+std::unique_ptr<PcmDecoder> openAsfDecoder(const std::string& path, std::string& cause) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    cause = regularFileFailure(errno);
+    return nullptr;
+  }
+  return openAsfDecoder(fd, cause);
+}
+
+std::unique_ptr<PcmDecoder> openStreamDecoder(const std::string& path, bool raw,
+                                              std::string& cause) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    cause = regularFileFailure(errno);
+    return nullptr;
+  }
+  if (raw) return rawOver(fd, cause);
+  // The bytes, not the name, tell an ASF file from the others: a .wma that is really a WAV
+  // plays, and a file in neither form is refused by libsndfile without loading FFmpeg.
+  const std::vector<uint8_t> head = headOf(fd, kAsfHeaderBytes);
+  if (isAsfHeader(head.data(), head.size())) return openAsfDecoder(fd, cause);
+  return soundFileOver(fd, cause);
+}
+
+std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, std::string& cause) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    cause = regularFileFailure(errno);
+    return nullptr;
+  }
+  // A MIDI file by its header; then any sound file the stream path plays (Ogg, FLAC, Opus,
+  // a WAV whose name the stream path does not take), streamed from the file; anything else is
+  // read whole for the module library, which knows its many formats by their contents.
+  const std::vector<uint8_t> head = headOf(fd, std::max<size_t>(kAsfHeaderBytes, 4));
+  const bool midi = head.size() >= 4 && std::memcmp(head.data(), "MThd", 4) == 0;
+  if (!midi) {
+    if (isAsfHeader(head.data(), head.size())) return openAsfDecoder(fd, cause);
+    bool known = false;
+    auto sampled = soundFileOn(fd, known, cause);
+    if (sampled || known) return sampled;
+  }
+  std::vector<uint8_t> bytes;
+  const bool read = ::lseek(fd, 0, SEEK_SET) == 0 &&
+                    readRegularFile(fd, bytes, static_cast<size_t>(kMaxSongFileBytes));
+  const int error = errno;
+  ::close(fd);
+  if (!read) {
+    cause = error == EFBIG ? "too large for a song" : regularFileFailure(error);
+    return nullptr;
+  }
+  if (bytes.empty()) {
+    cause = "an empty file";
+    return nullptr;
+  }
+  return midi ? midiFrom(std::move(bytes), rate, cause) : moduleFrom(bytes, rate, cause);
 }
 
 }  // namespace kx::platform

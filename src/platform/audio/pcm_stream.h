@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,17 +50,33 @@ class PcmDecoder {
   virtual bool rewind() = 0;
 };
 
-// A sound file of any format libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3/MP2...).
+// Every file below is opened once, and only when it is a regular file (openRegularFile): a FIFO
+// or device of the same name is refused at once. Null with the cause filled in ("no such file",
+// "not a regular file", "not a sound file"...) on failure.
+
+// A sound file to stream: headerless PCM when `raw`, else an ASF file when its bytes begin as
+// one, else any format libsndfile reads.
+std::unique_ptr<PcmDecoder> openStreamDecoder(const std::string& path, bool raw,
+                                              std::string& cause);
+// A sound file of any format libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis and Opus,
+// MP3/MP2...).
 std::unique_ptr<PcmDecoder> openSoundFileDecoder(const std::string& path, std::string& cause);
-// True when the file begins as an ASF file (WMA and other Windows Media audio) does.
+// True when the file (or the first bytes of one) begins as an ASF file (WMA and other Windows
+// Media audio) does.
 bool isAsfFile(const std::string& path);
+bool isAsfHeader(const uint8_t* head, size_t size);
+inline constexpr size_t kAsfHeaderBytes = 16;  // what isAsfHeader needs to see
 // The audio of an ASF file, decoded by FFmpeg (loaded on first use); only the ASF container is
-// read. Refused unless at least one frame of audio decodes.
+// read. Refused unless at least one frame of audio decodes. The descriptor form takes a file
+// that openRegularFile opened and owns it from the call on.
 std::unique_ptr<PcmDecoder> openAsfDecoder(const std::string& path, std::string& cause);
+std::unique_ptr<PcmDecoder> openAsfDecoder(int fd, std::string& cause);
 // Headerless 16-bit little-endian stereo PCM at 44,100 Hz.
 std::unique_ptr<PcmDecoder> openRawDecoder(const std::string& path, std::string& cause);
-// A module (MOD, S3M, XM, IT and the other formats libopenmpt reads) or a standard MIDI file
-// played with the General MIDI soundfont found at its standard path; rendered at `rate`.
+// A song: a standard MIDI file played with the General MIDI soundfont found at its standard
+// path, any sound file openStreamDecoder plays without `raw` (so a song may be Ogg, FLAC, Opus
+// or WAV whatever its name says), or a module (MOD, S3M, XM, IT and the other formats
+// libopenmpt reads); MIDI and modules are rendered at `rate`.
 std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, std::string& cause);
 
 // CD audio from `track` of a drive (the system's default one when device is empty) or of a CUE
@@ -68,7 +85,7 @@ std::unique_ptr<PcmDecoder> openSongDecoder(const std::string& path, int rate, s
 std::unique_ptr<PcmDecoder> openCdDecoder(const std::string& device, int track, int mode,
                                           std::string& cause);
 
-// Songs larger than this are refused before they are read.
+// MIDI and module songs larger than this are refused (sampled songs stream at any size).
 inline constexpr int64_t kMaxSongFileBytes = int64_t{64} << 20;
 
 }  // namespace kx::platform

@@ -4,11 +4,14 @@
 #include "platform/audio/sample_decoder.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/audio/sound_file_source.h"
+#include "platform/files/whole_file.h"
 
 namespace kx::platform {
 
@@ -58,6 +61,11 @@ int16_t toPcm16(float v) {
 }
 constexpr sf_count_t kChunkFrames = 4096;
 
+std::string tooLong(int64_t limit) {
+  return "too long for a sound (more than " + std::to_string(limit) +
+         " frames once decoded; PlayMusic plays long sounds)";
+}
+
 bool decodeOpen(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::string& cause,
                 int64_t maxFrames) {
   struct Closer {
@@ -74,6 +82,14 @@ bool decodeOpen(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::stri
   }
   const int inChannels = info.channels;
   const int keep = std::min(inChannels, 2);
+  // A header that gives the length already tells a sound too long to hold (a short file of
+  // compressed silence can stand for hours); the decoded length is checked as it grows too.
+  const int64_t limit =
+      std::min(maxFrames, kMaxSoundBytes / (keep * static_cast<int64_t>(sizeof(int16_t))));
+  if (info.frames > limit && info.frames != SF_COUNT_MAX) {
+    cause = tooLong(limit);
+    return false;
+  }
   std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * static_cast<size_t>(inChannels));
   std::vector<int16_t> pcm;
   int64_t frames = 0;
@@ -82,8 +98,8 @@ bool decodeOpen(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::stri
     // come out on one scale; values beyond full scale are clipped.
     sf_count_t got = sf_readf_float(file, chunk.data(), kChunkFrames);
     if (got <= 0) break;
-    if (frames + got > maxFrames) {
-      cause = "the sound is too long";
+    if (frames + got > limit) {
+      cause = tooLong(limit);
       return false;
     }
     for (sf_count_t i = 0; i < got; ++i)
@@ -111,18 +127,21 @@ bool decodeOpen(SNDFILE* file, const SF_INFO& info, DecodedSound& out, std::stri
 bool decodeSoundFile(const std::string& path, DecodedSound& out, std::string& cause,
                      int64_t maxFrames) {
   // Only regular files: a FIFO or device would block or never end.
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    cause = "no such file";
+  const int fd = openRegularFile(path);
+  if (fd < 0) {
+    cause = regularFileFailure(errno);
     return false;
   }
+  SoundFileSource source{fd};
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) {
-    cause = sf_strerror(nullptr);
-    return false;
-  }
-  return decodeOpen(file, info, out, cause, maxFrames);
+  SNDFILE* file = openSoundFile(source, info);
+  bool ok = false;
+  if (!file)
+    cause = "not a sound file";
+  else
+    ok = decodeOpen(file, info, out, cause, maxFrames);  // closes file
+  ::close(fd);
+  return ok;
 }
 
 bool decodeSoundMemory(const void* data, size_t size, DecodedSound& out, std::string& cause,
@@ -136,7 +155,7 @@ bool decodeSoundMemory(const void* data, size_t size, DecodedSound& out, std::st
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &mem);
   if (!file) {
-    cause = sf_strerror(nullptr);
+    cause = "not a sound file";
     return false;
   }
   return decodeOpen(file, info, out, cause, maxFrames);

@@ -435,8 +435,8 @@ std::unique_ptr<Surface> decodeImage(const uint8_t* data, size_t size, const std
 std::unique_ptr<Surface> decodeImageFile(const std::string& path, std::string* why) {
   std::vector<uint8_t> bytes;
   // Beyond 2 GiB nothing decodes.
-  if (!readWholeFile(path, bytes, 0x7FFFFFFF)) {
-    if (why) *why = failureReason(errno);
+  if (!readRegularFile(path, bytes, 0x7FFFFFFF)) {  // a FIFO or device is refused at once
+    if (why) *why = regularFileFailure(errno);
     return nullptr;
   }
   return decodeImage(bytes.data(), bytes.size(), path, why);
