@@ -1,7 +1,8 @@
 // Cost of the software mixer: 32 looping voices of 16-bit stereo samples, all resampled (none
 // at the output rate), rendered at 44,100 Hz in the SDL output's 512-frame buffers. The figure
 // is the CPU time of one iteration, which renders one second of audio, beside the goal of 1 %
-// of a core (10 ms). The same with mono voices and with a single voice, for scale.
+// of a core (10 ms). The same with mono voices and with a single voice, for scale; and ten hours
+// of the 32 voices moved on unmixed, as virtual time does with a mix nobody hears.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,10 +23,11 @@ std::vector<int16_t> tone(int frames, int channels) {
   return pcm;
 }
 
-void mixSecond(benchmark::State& state, int voices, int channels) {
-  constexpr int kRate = 44100;
-  Mixer mixer(kRate, 32);
-  const std::vector<int16_t> pcm = tone(30000, channels);
+constexpr int kRate = 44100;
+
+// Starts `voices` looping plays of pcm, each resampled.
+void startVoices(benchmark::State& state, Mixer& mixer, const std::vector<int16_t>& pcm, int voices,
+                 int channels) {
   const int rates[] = {22050, 32000, 48000, 11025, 37800, 44000, 8000, 96000};
   for (int v = 0; v < voices; ++v) {
     VoiceStart s;
@@ -39,6 +41,12 @@ void mixSecond(benchmark::State& state, int voices, int channels) {
     s.priority = 255;
     if (mixer.start(s) < 0) state.SkipWithError("no voice");
   }
+}
+
+void mixSecond(benchmark::State& state, int voices, int channels) {
+  Mixer mixer(kRate, 32);
+  const std::vector<int16_t> pcm = tone(30000, channels);
+  startVoices(state, mixer, pcm, voices, channels);
   std::vector<int16_t> out(2 * 512);
   for (auto _ : state) {
     for (int done = 0; done < kRate; done += 512) {
@@ -60,7 +68,17 @@ void BM_Mix32MonoVoicesOneSecond(benchmark::State& state) {
 void BM_Mix1StereoVoiceOneSecond(benchmark::State& state) {
   mixSecond(state, 1, 2);
 }
+// A mix that nobody hears (virtual time, the silent output) only moves its plays on: ten hours
+// of the same 32 looping voices, beside the one second of mixing above.
+void BM_Pass32StereoVoicesTenHours(benchmark::State& state) {
+  Mixer mixer(kRate, 32);
+  const std::vector<int16_t> pcm = tone(30000, 2);
+  startVoices(state, mixer, pcm, 32, 2);
+  for (auto _ : state) mixer.pass(uint64_t{10} * 3600 * kRate);
+}
+
 BENCHMARK(BM_Mix32StereoVoicesOneSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass32StereoVoicesTenHours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mix32MonoVoicesOneSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix1StereoVoiceOneSecond)->Unit(benchmark::kMillisecond);
 
