@@ -1,0 +1,167 @@
+// kxc as a user meets it: its command line, its messages and exit statuses, and what each
+// kind of output leaves behind (a module, a stand-alone executable, a run, nothing).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kx_version.h"
+#include "support/run_module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kKxc = std::string(KX_BIN_DIR) + "/kxc";
+
+// A folder of the test's own, removed afterwards.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    dir = fs::path(KX_TEST_BUILD_DIR) /
+          ("kxc_tool_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+};
+
+kxtest::ProcessResult kxc(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {kKxc};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return kxtest::runProcess(argv);
+}
+
+TEST(KxcTool, HelpAndVersion) {
+  auto help = kxc({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: kxc FILE -o MODULE.kxm"), std::string::npos) << help.out;
+  auto version = kxc({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("kxc ") + KX_VERSION + "\n");
+}
+
+TEST(KxcTool, CommandLineMistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "kxc: unknown option --bogus (kxc --help lists the options)\n"},
+      {{}, "kxc: no program file given (kxc FILE -o MODULE.kxm; kxc --help for more)\n"},
+      {{"a.kx"},
+       "kxc: nothing to make of a.kx: give -o MODULE.kxm, --exe NAME, --run or "
+       "--check\n"},
+      {{"a.kx", "-o"}, "kxc: -o needs the module file to write\n"},
+      {{"a.kx", "b.kx", "--check"}, "kxc: one program file only: a.kx and b.kx given\n"},
+      {{"a.kx", "-o", "a.kxm", "--check"},
+       "kxc: choose one of -o, --exe, --run and --check (--check given with another)\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = kxc(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+TEST(KxcTool, AMissingOrUnreadableFileIsNamedWithTheReason) {
+  Scratch s;
+  auto missing = kxc({(s.dir / "none.kx").string(), "--check"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "kxc: cannot read " + (s.dir / "none.kx").string() + ": No such file or directory\n");
+  auto folder = kxc({s.dir.string(), "--check"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "kxc: cannot read " + s.dir.string() + ": it is a folder, not a file\n");
+}
+
+TEST(KxcTool, CheckReportsSortedDiagnosticsAndWritesNothing) {
+  Scratch s;
+  std::string file = s.write("bad.kx", "x = 1\nDebugLog y\nText 1\nGoto nowhere\n");
+  auto r = kxtest::runProcess({"/usr/bin/env", "-C", s.dir.string(), kKxc, "--check", "bad.kx"});
+  EXPECT_EQ(r.status, 1);
+  // Every line is FILE:LINE:COL: severity: message, in the order of the lines.
+  auto lines = kxtest::lines(r.err);
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  int lastLine = 0;
+  for (const auto& l : lines) {
+    ASSERT_EQ(l.rfind("bad.kx:", 0), 0u) << l;
+    int line = std::stoi(l.substr(7));
+    EXPECT_GE(line, lastLine) << r.err;
+    lastLine = line;
+  }
+  EXPECT_NE(r.err.find("bad.kx:3:1: error: 'Text' needs 3 to 5 arguments"), std::string::npos)
+      << r.err;
+  auto good = kxtest::runProcess(
+      {"/usr/bin/env", "-C", s.dir.string(), kKxc, "--check", s.write("good.kx", "x = 1\n")});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir), fs::directory_iterator()), 2);
+}
+
+TEST(KxcTool, RunPassesKxrunsStatusAndLeavesNoTemporaryFiles) {
+  Scratch s;
+  fs::create_directories(s.dir / "tmp");
+  std::string ok = s.write("ok.kx", "DebugLog \"ran\"\n");
+  std::string bad = s.write("bad.kx", "Dim a(1)\ni = 2\na(i) = 1\n");
+  auto run = [&](const std::string& file) {
+    return kxtest::runProcess({"/usr/bin/env", "TMPDIR=" + (s.dir / "tmp").string(),
+                               "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", kKxc, file,
+                               "--run", "--virtual-time"});
+  };
+  auto r = run(ok);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(kxtest::reports(r.err),
+            (std::vector<std::string>{"onLog: ran", "onEnd: Program has ended"}));
+  auto e = run(bad);
+  EXPECT_EQ(e.status, 1) << e.err;
+  EXPECT_EQ(kxtest::reports(e.err),
+            (std::vector<std::string>{"onError: Array index out of bounds"}));
+  EXPECT_TRUE(fs::is_empty(s.dir / "tmp"));
+}
+
+TEST(KxcTool, AStandAloneExecutableRunsFromAnotherFolder) {
+  Scratch s;
+  std::string src = s.write("hello.kx",
+                            "f = WriteFile(\"out.txt\")\n"
+                            "WriteLine f, \"hello \" + (6 * 7)\n"
+                            "CloseFile f\n");
+  std::string exe = (s.dir / "hello").string();
+  auto built = kxc({src, "--exe", exe});
+  ASSERT_EQ(built.status, 0) << built.err;
+  fs::create_directories(s.dir / "elsewhere");
+  fs::rename(exe, s.dir / "elsewhere" / "moved");
+  auto r = kxtest::runProcess({"/usr/bin/env", "-C", (s.dir / "elsewhere").string(),
+                               "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "./moved"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(s.dir / "elsewhere" / "out.txt");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "hello 42\r");  // WriteLine ends a line with CR LF
+}
+
+TEST(KxcTool, AModuleCarriesTheProgramsSymbolNames) {
+  Scratch s;
+  std::string src = s.write("names.kx",
+                            "Type Coat\nField x\nEnd Type\nGlobal score = 7\n"
+                            "Function NextLevel()\nEnd Function\n");
+  std::string module = (s.dir / "names.kxm").string();
+  auto built = kxc({src, "-o", module});
+  ASSERT_EQ(built.status, 0) << built.err;
+  std::ifstream in(module, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name : {"__MAIN", "__DATA", "_vscore", "_tcoat", "_fnextlevel"})
+    EXPECT_NE(bytes.find(std::string(name) + '\0'), std::string::npos) << name;
+  auto watched = kxtest::runProcess({"/usr/bin/env", "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy", std::string(KX_BIN_DIR) + "/kxrun",
+                                     "--virtual-time", "--symbols", module});
+  EXPECT_EQ(watched.status, 0) << watched.err;
+}
+
+}  // namespace
