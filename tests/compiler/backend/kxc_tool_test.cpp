@@ -149,8 +149,10 @@ TEST(KxcTool, AStandAloneExecutableRunsFromAnotherFolder) {
 TEST(KxcTool, AModuleCarriesTheProgramsSymbolNames) {
   Scratch s;
   std::string src = s.write("names.kx",
-                            "Type Coat\nField x\nEnd Type\nGlobal score = 7\n"
-                            "Function NextLevel()\nEnd Function\n");
+                            "Type Coat\nField x\nEnd Type\nGlobal Score = 7\n"
+                            "Graphics 64, 48, 0, 2\nc.Coat = New Coat\nFlip\n"
+                            "Score = NextLevel()\nFlip\n"
+                            "Function NextLevel()\nReturn 8\nEnd Function\n");
   std::string module = (s.dir / "names.kxm").string();
   auto built = kxc({src, "-o", module});
   ASSERT_EQ(built.status, 0) << built.err;
@@ -158,10 +160,12 @@ TEST(KxcTool, AModuleCarriesTheProgramsSymbolNames) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* name : {"__MAIN", "__DATA", "_vscore", "_tcoat", "_fnextlevel"})
     EXPECT_NE(bytes.find(std::string(name) + '\0'), std::string::npos) << name;
+  // kxrun --watch reads them by the program's own names (in lower case).
   auto watched = kxtest::runProcess({"/usr/bin/env", "SDL_VIDEODRIVER=dummy",
                                      "SDL_AUDIODRIVER=dummy", std::string(KX_BIN_DIR) + "/kxrun",
-                                     "--virtual-time", "--symbols", module});
+                                     "--virtual-time", "--watch", "score,#coat", module});
   EXPECT_EQ(watched.status, 0) << watched.err;
+  EXPECT_EQ(watched.out, "frame 1 score=7 #coat=1\nframe 2 score=8 #coat=1\n");
 }
 
 }  // namespace
