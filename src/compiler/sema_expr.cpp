@@ -436,7 +436,10 @@ Type Analyzer::arrayElement(CallExpr& c, Symbol& array, Scope& scope) {
                                          " given");
     ok = false;
   }
-  if (!scope.fn && !dimmed_.count(&array) && reportOnce(scope, "array:" + c.name.key)) {
+  // In straight-line code of the main program (no label before it that a jump could reach
+  // later), a use before the first Dim always fails.
+  if (!scope.fn && !mainLabelSeen_ && !dimmed_.count(&array) &&
+      reportOnce(scope, "array:" + c.name.key)) {
     diags_.error(c.name.range.begin, "'" + c.name.text +
                                          "' is used before the Dim that declares it (at " +
                                          where(array.name.range.begin, c.name.range.begin) + ")");

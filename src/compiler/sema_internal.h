@@ -186,7 +186,8 @@ class Analyzer {
   std::unordered_map<const Symbol*, VarDecl*> constDecls_;
   std::unordered_map<const Symbol*, int> constState_;  // 1 evaluating, 2 done
   std::unordered_set<const Symbol*> dimmed_;           // arrays a main-program Dim has reached
-  std::unordered_set<std::string> unknownTypes_;       // reported once for the whole program
+  bool mainLabelSeen_ = false;                    // the main program's analysis has passed a label
+  std::unordered_set<std::string> unknownTypes_;  // reported once for the whole program
 
   bool constOnly_ = false;  // analysing a constant expression: only constants may be named
   Scope* current_ = nullptr;

@@ -162,9 +162,12 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
     case StmtKind::Include:
       block(s.as<IncludeStmt>().body, scope);
       break;
+    case StmtKind::Label:
+      // Code after a label may be reached by Goto or Gosub from anywhere, after a Dim too.
+      if (!scope.fn) mainLabelSeen_ = true;
+      break;
     case StmtKind::End:
     case StmtKind::Data:
-    case StmtKind::Label:
     case StmtKind::Const:
     case StmtKind::Type:
     case StmtKind::Function:

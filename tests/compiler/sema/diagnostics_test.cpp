@@ -208,6 +208,9 @@ const Case kCases[] = {
     {"ArrayBeforeDim",
      "grid(1) = 2\nDim grid(10)\n",
      {"1:1: error: 'grid' is used before the Dim that declares it (at 2:5)"}},
+    {"ArrayInSubroutineBeforeDim",
+     "Goto start\n.fill\ngrid(1) = 2\nReturn\n.start\nDim grid(10)\nGosub fill\n",
+     {}},
     {"ArrayTag",
      "Dim names$(5)\nnames#(1) = 2\n",
      {"2:1: error: 'names' is an array of a string (names$, declared at 1:5); it cannot be "
