@@ -318,7 +318,7 @@ class Parser {
           break;
         }
         if (*closer != Closer::FunctionStart && *closer != Closer::TypeStart) {
-          report(tok().loc, closerText() + " without " + openerOf(*closer));
+          reportWithout(*closer);
           advance();
           panic_ = true;
           syncStatement();
@@ -341,6 +341,22 @@ class Parser {
       }
     }
     return end;
+  }
+
+  // "'Wend' without 'While'"; after a one-line If, a note on why it did not open a block.
+  // An EndIf after an Else that was already reported closes that Else: it is no second mistake.
+  void reportWithout(Closer closer) {
+    bool ifPart = closer == Closer::Else || closer == Closer::ElseIf || closer == Closer::EndIf;
+    if (closer == Closer::EndIf && orphanElse_) {
+      orphanElse_ = false;
+      return;
+    }
+    orphanElse_ = closer == Closer::Else || closer == Closer::ElseIf;
+    report(tok().loc, closerText() + " without " + openerOf(closer));
+    if (ifPart && lastIf_.valid() && lastIfOneLine_) {
+      diags_.note(lastIf_, "the 'If' at " + posText(lastIf_) +
+                               " has statements after its condition, so it ends with its line");
+    }
   }
 
   static std::string openerOf(Closer closer) {
@@ -612,6 +628,9 @@ class Parser {
     advance();
     auto stmt = std::make_unique<IfStmt>();
     stmt->range.begin = first.loc;
+    lastIf_ = first.loc;
+    lastIfOneLine_ = false;
+    orphanElse_ = false;
     stmt->cond = parseExpr();
     bool then = false;
     if (!panic_) {
@@ -637,9 +656,13 @@ class Parser {
       stmt->singleLine = true;
     } else if (atLineEnd()) {
       parseIfBlock(first, *stmt);
+      lastIf_ = first.loc;
+      lastIfOneLine_ = false;
     } else {
       stmt->singleLine = true;
       parseIfLine(*stmt);
+      lastIf_ = first.loc;
+      lastIfOneLine_ = true;
     }
     stmt->range = {first.loc, prev().end};
     return header ? std::move(stmt) : nullptr;
@@ -1594,7 +1617,10 @@ class Parser {
   };
   std::vector<OpenBlock> open_;
   bool inFunction_ = false;
-  int lineIfs_ = 0;  // one-line Ifs around the statement being parsed
+  int lineIfs_ = 0;   // one-line Ifs around the statement being parsed
+  SourceLoc lastIf_;  // the latest If whose parse ended, and whether it was a one-line If
+  bool lastIfOneLine_ = false;
+  bool orphanElse_ = false;  // an Else without If was reported; its EndIf is expected
   bool panic_ = false;
   bool abandoned_ = false;
   size_t failures_ = 0;

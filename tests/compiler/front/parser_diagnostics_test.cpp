@@ -271,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.kx:2:3: error: 'Type' is only allowed at the top level\n"},
         MessageCase{"If a Then Function f()\nEnd Function",
                     "t.kx:1:11: error: 'Function' is only allowed at the top level\n"},
+        // A closer of an If after a one-line If says why that If opened no block.
+        MessageCase{"If a Then b = 1\n  c = 2\nElse\n  d = 3\nEndIf\n",
+                    "t.kx:3:1: error: 'Else' without 'If'\n"
+                    "t.kx:1:1: note: the 'If' at 1:1 has statements after its condition, so it "
+                    "ends with its line\n"},
+        MessageCase{"If a Then b\nIf c\nEndIf\nEndIf", "t.kx:4:1: error: 'EndIf' without 'If'\n"},
         // A declaration inside a block that is never closed is explained by that block alone.
         MessageCase{"While a\nFunction f()\nEnd Function",
                     "t.kx:1:1: error: 'While' at 1:1 is never closed: expected 'Wend' before the "
