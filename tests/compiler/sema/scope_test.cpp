@@ -3,6 +3,8 @@
 // the symbols and symbol names the back end receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sema_support.h"
 
 namespace kxc::test {
@@ -208,6 +210,32 @@ TEST(SemaScopes, LoopVariablesReadTargetsAndParametersCountAsAssigned) {
   EXPECT_EQ(c->messages, std::vector<std::string>{});
   EXPECT_EQ(c->var("a")->type.base, BaseType::String);
   EXPECT_EQ(c->var("b")->type.base, BaseType::Float);
+}
+
+}  // namespace
+}  // namespace kxc::test
+
+namespace kxc::test {
+namespace {
+
+// Every use of a name is recorded where it stands, for find-references and rename.
+TEST(SemaReferences, EveryUseOfANameIsRecordedAtItsPlace) {
+  auto c = compile(
+      "Type Ship\nField fuel\nEnd Type\nGlobal s.Ship = New Ship\ns\\fuel = Burn(s\\fuel)\n"
+      "Function Burn(f)\n  Return f - 1\nEnd Function\n");
+  ASSERT_EQ(c->messages, std::vector<std::string>{});
+  auto lines = [](const Symbol* sym) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const SourceRange& r : sym->references) out.emplace_back(r.begin.line, r.begin.col);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using P = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(lines(c->var("s")), (P{{4, 8}, {5, 1}, {5, 15}}));
+  EXPECT_EQ(lines(c->function("Burn")), (P{{5, 10}, {6, 10}}));
+  EXPECT_EQ(lines(c->analysis.types[0]), (P{{1, 6}, {4, 10}, {4, 21}}));
+  EXPECT_EQ(lines(c->analysis.types[0]->fields[0]), (P{{2, 7}, {5, 3}, {5, 17}}));
+  EXPECT_EQ(lines(c->var("f", "Burn")), (P{{6, 15}, {7, 10}}));
 }
 
 }  // namespace
