@@ -287,12 +287,12 @@ void Analyzer::condition(ExprPtr& e, Scope& scope) {
 bool Analyzer::constExpr(ExprPtr& e, Type to, const std::string& what) {
   Type t = expr(e, *current_);
   if (t.base == BaseType::Error) return false;
+  if (!convertible(t, to, locOf(e), what)) return false;
   auto v = literalValue(*e);
   if (!v) {
     diags_.error(locOf(e), what + " must be a constant expression");
     return false;
   }
-  if (!convertible(t, to, locOf(e), what)) return false;
   e = makeLiteral(convertConst(*v, to.base), e->range);
   return true;
 }
