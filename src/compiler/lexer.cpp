@@ -89,7 +89,7 @@ class Lexer {
 
   std::vector<Token> run() {
     std::vector<Token> tokens;
-    tokens.reserve(text_.size() / 3 + 2);
+    tokens.reserve(text_.size() / 8 + 2);
     lineHasToken_ = false;
     while (true) {
       skipSpaceAndComment();
