@@ -214,6 +214,15 @@ bool Analyzer::checkResultTag(const Name& name, Type result) {
   return false;
 }
 
+std::string Analyzer::sourceText(SourceRange r) const {
+  if (r.begin.file != r.end.file || r.begin.line != r.end.line || !r.begin.valid() ||
+      r.end.col <= r.begin.col || r.begin.file >= sources_.fileCount())
+    return "";
+  std::string_view line = sources_.file(r.begin.file).line(r.begin.line);
+  if (r.end.col - 1 > line.size()) return "";
+  return std::string(line.substr(r.begin.col - 1, r.end.col - r.begin.col));
+}
+
 std::string Analyzer::functionSignature(const Symbol& fn) const {
   std::string out = "(";
   for (size_t i = 0; i < fn.params.size(); ++i) {
@@ -223,14 +232,7 @@ std::string Analyzer::functionSignature(const Symbol& fn) const {
     const Param& decl = fn.function->params[i];
     if (decl.defaultValue) {
       out += '=';
-      SourceRange r = decl.defaultValue->range;
-      std::string text;
-      if (r.begin.file == r.end.file && r.begin.line == r.end.line && r.begin.valid() &&
-          r.end.col > r.begin.col && r.begin.file < sources_.fileCount()) {
-        std::string_view line = sources_.file(r.begin.file).line(r.begin.line);
-        if (r.end.col - 1 <= line.size())
-          text = std::string(line.substr(r.begin.col - 1, r.end.col - r.begin.col));
-      }
+      std::string text = sourceText(decl.defaultValue->range);
       if (text.empty()) {
         if (auto v = literalValue(*decl.defaultValue))
           text = std::holds_alternative<std::string>(*v) ? "\"" + constToText(*v) + "\""

@@ -143,6 +143,8 @@ class Analyzer {
   // A constant expression: folded to a literal of type `to` (Error when it is not constant).
   bool constExpr(ExprPtr& e, Type to, const std::string& what);
   std::string functionSignature(const Symbol& fn) const;
+  // The text of a range on one line, as written (empty when it spans lines).
+  std::string sourceText(SourceRange r) const;
 
   // Statements (sema_stmt.cpp)
   void block(Block& b, Scope& scope);
@@ -157,6 +159,8 @@ class Analyzer {
   void dimStmt(DimStmt& d, Scope& scope);
   void jumpStmt(GotoStmt& g, Scope& scope);
   void restoreStmt(RestoreStmt& r, Scope& scope);
+  std::string nearestLabel(const std::unordered_map<std::string, Symbol*>& labels,
+                           const std::string& key) const;
   void objectOperand(ExprPtr& e, Scope& scope, const char* what);
 
   Program& program_;

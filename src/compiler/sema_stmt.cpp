@@ -318,7 +318,16 @@ void Analyzer::forStmt(ForStmt& f, Scope& scope) {
       } else if (convertible(st, vt, locOf(f.step), "the Step of " + var) &&
                  vt.base != BaseType::Error) {
         // The step in the loop variable's own type, so its sign is the one the loop tests.
-        f.step = makeLiteral(convertConst(*value, vt.base), f.step->range);
+        ConstValue step = convertConst(*value, vt.base);
+        if (!constTruth(step)) {
+          std::string written = sourceText(f.step->range);
+          if (written.empty()) written = constToText(*value);
+          diags_.warning(locOf(f.step), constTruth(*value)
+                                            ? "the Step " + written + " is 0 for " + describe(vt) +
+                                                  " '" + f.var->name.text + "': the loop never ends"
+                                            : "the Step is 0: the loop never ends");
+        }
+        f.step = makeLiteral(step, f.step->range);
       }
     }
   }
@@ -427,6 +436,18 @@ void Analyzer::dimStmt(DimStmt& d, Scope& scope) {
   }
 }
 
+std::string Analyzer::nearestLabel(const std::unordered_map<std::string, Symbol*>& labels,
+                                   const std::string& key) const {
+  std::string best;
+  size_t bestD = SIZE_MAX;
+  for (const auto& [k, sym] : labels) {
+    size_t d = editDistance(key, k);
+    if (nearEnough(key, d) && (d < bestD || (d == bestD && sym->name.text < best)))
+      bestD = d, best = sym->name.text;
+  }
+  return best;
+}
+
 void Analyzer::jumpStmt(GotoStmt& g, Scope& scope) {
   auto it = scope.labels.find(g.label.key);
   if (it != scope.labels.end()) {
@@ -438,6 +459,7 @@ void Analyzer::jumpStmt(GotoStmt& g, Scope& scope) {
   std::string here =
       scope.fn ? "the function '" + scope.fnSym->name.text + "'" : std::string("the main program");
   std::string msg = "there is no label '." + g.label.text + "' in " + here;
+  std::string near = nearestLabel(scope.labels, g.label.key);
   auto other = allLabels_.find(g.label.key);
   if (other != allLabels_.end()) {
     const Symbol& l = *other->second;
@@ -446,6 +468,8 @@ void Analyzer::jumpStmt(GotoStmt& g, Scope& scope) {
     msg += " (the one at " + where(l.name.range.begin, g.label.range.begin) + " is in " + there +
            "; " + (g.kind == StmtKind::Goto ? "Goto" : "Gosub") +
            " cannot leave its function or the main program)";
+  } else if (!near.empty()) {
+    msg += " (did you mean '." + near + "'?)";
   }
   diags_.error(g.label.range.begin, msg);
 }
@@ -463,9 +487,14 @@ void Analyzer::restoreStmt(RestoreStmt& r, Scope& scope) {
       }
   }
   if (!found) {
-    if (reportOnce(scope, "label:" + r.label.key))
+    if (reportOnce(scope, "label:" + r.label.key)) {
+      std::unordered_map<std::string, Symbol*> all;
+      for (Symbol* l : an_.labels) all.emplace(l->name.key, l);
+      std::string near = nearestLabel(all, r.label.key);
       diags_.error(r.label.range.begin,
-                   "there is no label '." + r.label.text + "' in the program for 'Restore'");
+                   "there is no label '." + r.label.text + "' in the program for 'Restore'" +
+                       (near.empty() ? "" : " (did you mean '." + near + "'?)"));
+    }
     return;
   }
   r.target = found;

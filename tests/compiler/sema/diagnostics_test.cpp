@@ -317,6 +317,15 @@ const Case kCases[] = {
     {"RestoreUnknownLabel",
      "Restore levels\n",
      {"1:9: error: there is no label '.levels' in the program for 'Restore'"}},
+    {"UnknownLabelSuggested",
+     "Goto finsh\nEnd\n.finish\nRestore levle\nFunction F()\n.levels\nEnd Function\n",
+     {"1:6: error: there is no label '.finsh' in the main program (did you mean '.finish'?)",
+      "4:9: error: there is no label '.levle' in the program for 'Restore' (did you mean "
+      "'.levels'?)"}},
+    {"StepZero",
+     "For i = 1 To 10 Step 0.4\nNext\nFor f# = 0 To 1 Step 0\nNext\n",
+     {"1:22: warning: the Step 0.4 is 0 for an integer 'i': the loop never ends",
+      "3:22: warning: the Step is 0: the loop never ends"}},
 };
 
 class SemaDiagnostics : public testing::TestWithParam<Case> {};

@@ -148,7 +148,7 @@ TEST(SemaFoldingPlaces, ConstantsTakeTheTypeOfTheirTag) {
 TEST(SemaFoldingPlaces, DefaultsAndStepsAreLiteralsOfTheirPlacesType) {
   auto compiled = compile(
       "Function F(a# = 1 + 1, b$ = 3, c = -1.5)\nEnd Function\nFor i = 10 To 0 Step -1.5\nNext\n"
-      "For f# = 0 To 1 Step 1 / 4\nNext\n");
+      "For f# = 0 To 1 Step 5 / 4\nNext\n");
   ASSERT_EQ(compiled->messages, std::vector<std::string>{});
   const FunctionDecl& f = *compiled->function("F")->function;
   ASSERT_EQ(f.params[0].defaultValue->kind, ExprKind::FloatLit);
@@ -160,9 +160,9 @@ TEST(SemaFoldingPlaces, DefaultsAndStepsAreLiteralsOfTheirPlacesType) {
   const Expr& step = *compiled->statement(1).as<ForStmt>().step;
   ASSERT_EQ(step.kind, ExprKind::IntLit);
   EXPECT_EQ(step.as<IntLitExpr>().value, -2);  // -1.5 to the nearest even integer
-  const Expr& quarter = *compiled->statement(2).as<ForStmt>().step;
-  ASSERT_EQ(quarter.kind, ExprKind::FloatLit);  // 1 / 4 is integer division: 0, as a float
-  EXPECT_EQ(quarter.as<FloatLitExpr>().value, 0.0f);
+  const Expr& whole = *compiled->statement(2).as<ForStmt>().step;
+  ASSERT_EQ(whole.kind, ExprKind::FloatLit);  // 5 / 4 is integer division: 1, as a float
+  EXPECT_EQ(whole.as<FloatLitExpr>().value, 1.0f);
 }
 
 TEST(SemaData, TheListHoldsEveryItemInSourceOrderAcrossIncludes) {
