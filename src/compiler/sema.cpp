@@ -21,6 +21,7 @@ namespace sema {
 Analyzer::Analyzer(Program& program, const CommandTable& commands, const SourceManager& sources,
                    Diagnostics& diags)
     : program_(program), commands_(commands), sources_(sources), diags_(diags) {
+  partial_ = diags.hasErrors();
   struct B {
     const char* name;
     Builtin b;
@@ -356,6 +357,7 @@ void Analyzer::collectData(DataStmt& d) {
 }
 
 void Analyzer::warnUnassigned(Scope& scope) {
+  if (partial_) return;  // its assignment may be in a statement the parser dropped
   for (Symbol* sym : scope.implicitOrder) {
     if (sym->everAssigned || sym->type.base == BaseType::Error) continue;
     std::string always;
@@ -431,7 +433,7 @@ Type Analyzer::typeByName(const std::string& text, SourceLoc at, bool report) {
     it->second->references.push_back(SourceRange{at, end});
     return Type{BaseType::Object, it->second->typeDecl};
   }
-  if (report && unknownTypes_.insert(key).second) {
+  if (report && !partial_ && unknownTypes_.insert(key).second) {
     std::string msg = "'" + text + "' is not a type";
     std::string best;
     size_t bestD = SIZE_MAX;
@@ -557,6 +559,7 @@ bool Analyzer::checkVarTag(Symbol& sym, const Name& use) {
 }
 
 bool Analyzer::reportOnce(Scope& scope, const std::string& what) {
+  if (partial_) return false;
   return scope.reported.insert(what).second;
 }
 

@@ -13,6 +13,9 @@ namespace kxc {
 
 // Annotates `program` (Expr::type, the symbol pointers, CallExpr::callKind) and replaces every
 // constant expression that stands where a value is read by its literal.
+// When `diags` already holds errors (a parse that failed and dropped statements), names that
+// the lost text may have declared are not reported as missing (functions, labels, types,
+// arrays), nor variables as never assigned.
 Analysis analyze(Program& program, const CommandTable& commands, const SourceManager& sources,
                  Diagnostics& diags);
 

@@ -193,6 +193,8 @@ class Analyzer {
   bool mainLabelSeen_ = false;                    // the main program's analysis has passed a label
   std::unordered_set<std::string> unknownTypes_;  // reported once for the whole program
 
+  // The parse already failed: what a lost statement may have declared is not reported missing.
+  bool partial_ = false;
   bool constOnly_ = false;  // analysing a constant expression: only constants may be named
   Scope* current_ = nullptr;
 };

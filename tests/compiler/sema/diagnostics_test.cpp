@@ -356,6 +356,18 @@ TEST(SemaDiagnosticsAcrossFiles, DeclarationsInIncludedFilesAreQuotedWithTheirFi
                 "or Repeat"}));
 }
 
+// Where the parse failed and dropped a statement, what it declared is not reported missing.
+TEST(SemaDiagnosticsOnce, NamesALostStatementMayHaveDeclaredAreNotReported) {
+  auto compiled = compile(
+      "Function Fire(a b)\nEnd Function\nFire 1\nscore = 10 +\nPrint score\nGoto done\n"
+      "p.Ship = Null\nText 1, 2\n");
+  EXPECT_NE(compiled->parseMessages, "");
+  EXPECT_EQ(compiled->messages,
+            (std::vector<std::string>{
+                "8:1: error: 'Text' needs 3 to 5 arguments (x, y, text$, centre_x=0, centre_y=0); "
+                "2 given"}));
+}
+
 // A mistake inside an expression gives one message, not one per enclosing expression.
 TEST(SemaDiagnosticsOnce, AnErrorInsideAnExpressionIsNotReportedAgainOutside) {
   auto compiled = compile(

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +54,22 @@ std::unique_ptr<Compiled> compile(const std::string& text,
   Diagnostics parseDiags;
   c->program = parseProgram(c->sources, main, parseDiags);
   c->parseMessages = parseDiags.format(c->sources);
+  // The pass gets the parser's messages too, as the compiler hands them over; the list below
+  // keeps its own.
   Diagnostics diags;
+  std::vector<Diagnostic> parsed = parseDiags.sorted();
+  for (const Diagnostic& d : parsed) diags.error(d.loc, d.message);
   c->analysis = analyze(c->program, CommandTable::builtin(), c->sources, diags);
-  c->hasErrors = diags.hasErrors();
+  c->hasErrors = diags.errorCount() > parsed.size();
   for (const Diagnostic& d : diags.sorted()) {
+    auto same = std::find_if(parsed.begin(), parsed.end(), [&](const Diagnostic& p) {
+      return p.loc.file == d.loc.file && p.loc.line == d.loc.line && p.loc.col == d.loc.col &&
+             p.message == d.message;
+    });
+    if (same != parsed.end()) {
+      parsed.erase(same);
+      continue;
+    }
     std::string where;
     if (d.loc.valid()) {
       if (d.loc.file != main)
