@@ -9,7 +9,6 @@
 #include "graphics/images.h"
 #include "host/host_system.h"
 #include "language/strings.h"
-#include "platform/fonts/font_raster.h"
 #include "platform/video/display.h"
 #include "runtime/errors.h"
 #include "runtime/ptr32.h"
@@ -138,9 +137,6 @@ void cmdGraphics(int32_t width, int32_t height, int32_t depth, int32_t mode) {
     default:
       runtimeError("Illegal Graphics mode");
   }
-  // A program that opens a display of its own nearly always draws text: the font libraries
-  // load beside the window's work instead of at the first font.
-  platform::prepareFonts();
   freeAllImages();
   freeConsoleLine();
   closeGraphics();

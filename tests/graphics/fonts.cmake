@@ -14,6 +14,15 @@ foreach(m ${text_modules})
 endforeach()
 add_dependencies(graphics_text_module_test kxrun)
 
+# When the font libraries load: at the first text, not with the display.
+kx_add_test(graphics_font_loading_test ${CMAKE_CURRENT_LIST_DIR}/font_loading_test.cpp)
+foreach(n 1 2 3)
+  kx_module(font_when_needed_${n} SOURCE ${CMAKE_CURRENT_LIST_DIR}/text_modules/font_when_needed.c
+    FLAGS -DKX_CASE=${n})
+  add_dependencies(graphics_font_loading_test font_when_needed_${n}_kxm)
+endforeach()
+add_dependencies(graphics_font_loading_test kxrun)
+
 # The text demo on a real (virtual) screen: the window must show the canvas exactly.
 kx_module(text_shot SOURCE ${CMAKE_SOURCE_DIR}/demo/text_shot.c)
 if(XVFB_RUN AND IMAGEMAGICK_IMPORT)

@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "platform/system/failure_reason.h"
@@ -125,30 +123,6 @@ bool fontconfigReady() {
   }();
   return ready;
 }
-
-// The loading that prepareFonts starts, joined when the process exits.
-class Preparation {
- public:
-  ~Preparation() {
-    if (thread_.joinable()) thread_.join();
-  }
-  void start() {
-    std::call_once(once_, [this] {
-      try {
-        thread_ = std::thread([] {
-          library();
-          fontconfigReady();
-        });
-      } catch (const std::system_error&) {
-        // No thread to spare: the first font loads them itself.
-      }
-    });
-  }
-
- private:
-  std::once_flag once_;
-  std::thread thread_;
-};
 
 std::mutex& fontMutex() {
   static std::mutex m;
@@ -321,11 +295,6 @@ constexpr FT_Int32 kCrispFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO;
 constexpr FT_Int32 kProportionalFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 }  // namespace
-
-void prepareFonts() {
-  static Preparation preparation;
-  preparation.start();
-}
 
 struct RasterFont::Face {
   FT_Face face = nullptr;

@@ -97,11 +97,6 @@ class RasterFont {
   int underlineSize_ = 0;
 };
 
-// Starts loading FreeType and fontconfig's configuration (about 8 ms) on a thread of its own,
-// once for the process, so that the first font opened need not wait for all of it. Whatever
-// needs them first waits for the loading to end; a second call does nothing.
-void prepareFonts();
-
 // Adds a font file so that its faces can be found by family name (nested: a file added twice
 // needs two removals). False when the file cannot be read or holds no face FreeType can open,
 // with the reason in why when given.
