@@ -92,13 +92,14 @@ int32_t strToInt(Str s) {
   return textToInt(takeString(s));
 }
 Str strFromInt(int32_t n) {
-  return makeString(intToText(n));
+  char text[kIntTextBytes];
+  return makeString(std::string_view(text, intToChars(n, text)));
 }
 float strToFloat(Str s) {
   return textToFloat(takeString(s));
 }
 Str strFromFloat(float x) {
-  return makeString(floatToText(x));
+  return Str::of(newString(floatToText(x)));
 }
 Str strConst(Ptr32<const char> text) {
   return Str::of(newString(text.get()));

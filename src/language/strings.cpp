@@ -15,11 +15,6 @@ namespace kx {
 namespace {
 
 constexpr int kBlockRecords = 512;
-constexpr uint64_t kLiveTag = 0x4b78537472696e67;  // "KxString"
-
-uint64_t liveTag(const KxString* r) {
-  return kLiveTag ^ reinterpret_cast<uintptr_t>(r);
-}
 
 struct Pool {
   KxString used;
@@ -27,7 +22,7 @@ struct Pool {
   int32_t live = 0;
   size_t blocks = 0;
 
-  Pool() { reset(); }
+  constexpr Pool() : used{&used, &used, 0, {}}, free{&free, &free, 0, {}} {}
   void reset() {
     used.next = used.prev = &used;
     free.next = free.prev = &free;
@@ -36,9 +31,11 @@ struct Pool {
   }
 };
 
+// Made before any code runs, so that using it needs no check of a first use.
+constinit Pool thePool;
+
 Pool& pool() {
-  static Pool p;
-  return p;
+  return thePool;
 }
 
 void unlink(KxString* r) {
@@ -53,6 +50,8 @@ void append(KxString* head, KxString* r) {
   head->prev = r;
 }
 
+// Takes the free list's first record onto the used list. The value is constructed by the
+// caller; if that fails, giveBack undoes this exactly.
 KxString* takeRecord() {
   Pool& p = pool();
   if (p.free.next == &p.free) {
@@ -64,11 +63,40 @@ KxString* takeRecord() {
   unlink(r);
   append(&p.used, r);
   ++p.live;
-  r->tag = liveTag(r);
+  r->tag = liveStringTag(r);
+  return r;
+}
+
+void giveBack(KxString* r) {
+  Pool& p = pool();
+  r->tag = 0;
+  --p.live;
+  unlink(r);
+  r->next = p.free.next;  // back at the front, where the next allocation takes it from
+  r->prev = &p.free;
+  p.free.next->prev = r;
+  p.free.next = r;
+}
+
+// Constructs the value in a record of its own; when the value's allocation fails the record goes
+// back where it was taken from, uncounted.
+template <class Value>
+KxString* constructString(Value&& value) {
+  KxString* r = takeRecord();
+  try {
+    new (&r->value) std::string(std::forward<Value>(value));
+  } catch (...) {
+    giveBack(r);
+    throw;
+  }
   return r;
 }
 
 }  // namespace
+
+void stringTooLong() {
+  runtimeError("String too long");
+}
 
 KxString* newString() {
   return newString(std::string_view{});
@@ -76,9 +104,13 @@ KxString* newString() {
 
 KxString* newString(std::string_view text) {
   checkStringSize(text.size());
-  std::string value(text);  // made first: a failed allocation leaves the pool as it was
+  return constructString(text);
+}
+
+KxString* newString(std::string&& value) {
+  checkStringSize(value.size());
   KxString* r = takeRecord();
-  new (&r->value) std::string(std::move(value));
+  new (&r->value) std::string(std::move(value));  // a move allocates nothing
   return r;
 }
 
@@ -90,15 +122,8 @@ KxString* newString(const KxString& other) {
   return newString(std::string_view(other.value));
 }
 
-KxString* checkedString(Str s) {
-  KxString* r = s.get();
-  if (r && r->tag != liveTag(r)) runtimeError("Illegal memory address");
-  return r;
-}
-
-void checkStringSize(uint64_t bytes) {
-  if (bytes > kMaxStringBytes) runtimeError("String too long");
-  checkMemoryRequest(bytes);
+void illegalStringAddress() {
+  runtimeError("Illegal memory address");
 }
 
 void releaseString(KxString* s) {
@@ -118,14 +143,9 @@ std::string takeString(Str s) {
   return v;
 }
 
-Str makeString(std::string_view text) {
-  return Str::of(newString(text));
-}
-
 std::string intToText(int32_t n) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  return std::string(buf, r.ptr);
+  char buf[kIntTextBytes];
+  return std::string(buf, intToChars(n, buf));
 }
 
 std::string floatToText(float x) {

@@ -2,10 +2,12 @@
 // pointers to them; a string argument belongs to the callee, a string result to the caller.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "runtime/memory_limit.h"
 #include "runtime/ptr32.h"
 
 namespace kx {
@@ -22,24 +24,49 @@ using Str = Ptr32<KxString>;  // a string as a handler parameter or result
 // The longest string value: its length must fit the 32-bit integer Len returns.
 inline constexpr uint64_t kMaxStringBytes = 2147483647;
 
+// The tag of a live record: a constant mixed with its address, so that a stray pointer or a
+// released record does not pass for a string.
+inline uint64_t liveStringTag(const KxString* r) {
+  return 0x4b78537472696e67 ^ reinterpret_cast<uintptr_t>(r);  // "KxString"
+}
+[[noreturn]] void illegalStringAddress();
+
 // s itself when it is null or a live string; raises "Illegal memory address" for a record that
 // was released or is no string at all (a program releasing a string twice or using it after).
-KxString* checkedString(Str s);
+inline KxString* checkedString(Str s) {
+  KxString* r = s.get();
+  if (r && r->tag != liveStringTag(r)) [[unlikely]]
+    illegalStringAddress();
+  return r;
+}
+[[noreturn]] void stringTooLong();
 // Raises "String too long" when a value of `bytes` would pass kMaxStringBytes, and "Out of
 // memory" when it would pass the memory limit. Every operation that makes a value longer than
 // its inputs asks first.
-void checkStringSize(uint64_t bytes);
+inline void checkStringSize(uint64_t bytes) {
+  if (bytes > kMaxStringBytes) [[unlikely]]
+    stringTooLong();
+  checkMemoryRequest(bytes);
+}
 
 KxString* newString();
 KxString* newString(std::string_view text);
-KxString* newString(const char* text);  // up to the first NUL
+KxString* newString(std::string&& value);  // takes the value over, copying nothing
+KxString* newString(const char* text);     // up to the first NUL
 KxString* newString(const KxString& other);
 void releaseString(KxString* s);  // nothing for null; checked as checkedString does
 
 // Handler conveniences: take an argument's value and release it; make a result.
 std::string takeString(Str s);
-Str makeString(std::string_view text);
+inline Str makeString(std::string_view text) {
+  return Str::of(newString(text));
+}
 
+// The decimal text of n written into out (no NUL); returns its length.
+inline constexpr size_t kIntTextBytes = 11;  // "-2147483648"
+inline size_t intToChars(int32_t n, char (&out)[kIntTextBytes]) {
+  return static_cast<size_t>(std::to_chars(out, out + kIntTextBytes, n).ptr - out);
+}
 std::string intToText(int32_t n);
 std::string floatToText(float x);
 

@@ -29,8 +29,20 @@ uint64_t readLimit() {
 
 }  // namespace
 
+namespace memory_limit_detail {
+std::atomic<uint64_t> known{0};
+
+void checkAgainstLimit(uint64_t bytes) {
+  if (bytes > memoryLimit()) runtimeError("Out of memory");
+}
+}  // namespace memory_limit_detail
+
 uint64_t memoryLimit() {
-  static const uint64_t limit = readLimit();
+  static const uint64_t limit = [] {
+    const uint64_t l = readLimit();
+    memory_limit_detail::known.store(l, std::memory_order_relaxed);
+    return l;
+  }();
   return limit;
 }
 
@@ -38,10 +50,6 @@ uint64_t sizeProduct(uint64_t a, uint64_t b) {
   uint64_t product;
   if (__builtin_mul_overflow(a, b, &product)) return UINT64_MAX;
   return product;
-}
-
-void checkMemoryRequest(uint64_t bytes) {
-  if (bytes > memoryLimit()) runtimeError("Out of memory");
 }
 
 }  // namespace kx

@@ -9,7 +9,9 @@
 
 #include "language/string_symbols.h"
 #include "language/tracked_alloc.h"
+#include "runtime/errors.h"
 #include "runtime/low_arena.h"
+#include "runtime/memory_limit.h"
 
 namespace kx {
 namespace {
@@ -159,6 +161,47 @@ TEST_F(Strings, IntegerAndFloatFormats) {
                 {NAN, "NaN"}};
   for (auto c : floats) EXPECT_EQ(takeString(strFromFloat(c.x)), c.text) << c.x;
   EXPECT_EQ(string_pool::liveCount(), 0);
+}
+
+// A value handed over whole is counted and released like one copied in.
+TEST_F(Strings, AValueTakenOverIsCountedAsAnyOther) {
+  KxString* copied = newString(std::string_view("abc"));
+  std::string value(100, 'x');
+  KxString* taken = newString(std::move(value));
+  EXPECT_EQ(taken->value, std::string(100, 'x'));
+  EXPECT_EQ(string_pool::liveCount(), 2);
+  releaseString(taken);
+  releaseString(copied);
+  EXPECT_EQ(string_pool::liveCount(), 0);
+  EXPECT_EQ(string_pool::firstLive(), nullptr);
+}
+
+// The size checks: within the limit nothing happens, above it the request fails with the
+// program's error.
+TEST_F(Strings, SizeChecksRaiseTheirErrors) {
+  struct Case {
+    uint64_t bytes;
+    void (*check)(uint64_t);
+    const char* error;  // null: passes
+  } cases[] = {
+      {memoryLimit() + 1, checkMemoryRequest, "Out of memory"},
+      {memoryLimit(), checkMemoryRequest, nullptr},
+      {0, checkMemoryRequest, nullptr},
+      {kMaxStringBytes + 1, checkStringSize, "String too long"},
+      {12, checkStringSize, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* raised = nullptr;
+    try {
+      c.check(c.bytes);
+    } catch (const KxEx& e) {
+      raised = e.message;
+    }
+    if (c.error)
+      EXPECT_STREQ(raised, c.error) << c.bytes;
+    else
+      EXPECT_EQ(raised, nullptr) << c.bytes;
+  }
 }
 
 TEST_F(Strings, ConstStopsAtTheFirstNul) {
