@@ -1,5 +1,6 @@
 // Start-up costs: linking a module the size of the game's, runtime strings against
-// std::string, and a whole kxrun of an empty module.
+// std::string, and whole kxrun runs of an empty module and of a window shown by one Flip beside
+// a minimal SDL program that does the same.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,11 +75,30 @@ void BM_StdStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_StdStrings);
 
-void BM_KxrunEmptyModule(benchmark::State& state) {
+// The same with a number the compiler cannot see, as the runtime's conversion sees it: above,
+// std::to_string of the constant is worked out at compile time.
+void BM_StdStringsOfAnUnknownNumber(benchmark::State& state) {
+  int n = 12345;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n);
+    auto* a = new std::string("score: ");
+    auto* b = new std::string(std::to_string(n));
+    *a += *b;
+    delete b;
+    benchmark::DoNotOptimize(a->data());
+    delete a;
+  }
+}
+BENCHMARK(BM_StdStringsOfAnUnknownNumber);
+
+// Whole runs of kxrun on a module: args 0, the empty module; 1, a program that opens its
+// 400 x 300 window with Graphics and shows it with one Flip, as the SDL program below does.
+void BM_KxrunModule(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string kxrun = std::string(KX_BIN_DIR) + "/kxrun";
-  std::string module = std::string(KX_MODULE_DIR) + "/rt_empty.kxm";
+  std::string module =
+      std::string(KX_MODULE_DIR) + (state.range(0) ? "/bench_window_flip.kxm" : "/rt_empty.kxm");
   char* argv[] = {kxrun.data(), module.data(), nullptr};
   for (auto _ : state) {
     pid_t pid;
@@ -91,7 +111,12 @@ void BM_KxrunEmptyModule(benchmark::State& state) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("kxrun failed");
   }
 }
-BENCHMARK(BM_KxrunEmptyModule)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_KxrunModule)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 // The yardstick: a minimal SDL program that opens a window, run whole the same way.
 void BM_MinimalSdlProgram(benchmark::State& state) {
