@@ -42,6 +42,7 @@ constexpr Form kForms[] = {
     {"mouse-move", ScriptEvent::Kind::MouseMove, 2, "mouse-move X Y"},
     {"mouse-down", ScriptEvent::Kind::MouseDown, 1, "mouse-down BUTTON"},
     {"mouse-up", ScriptEvent::Kind::MouseUp, 1, "mouse-up BUTTON"},
+    {"mouse-wheel", ScriptEvent::Kind::MouseWheel, 1, "mouse-wheel STEPS"},
     {"joy-axis", ScriptEvent::Kind::JoyAxis, 3, "joy-axis PORT AXIS VALUE"},
     {"joy-down", ScriptEvent::Kind::JoyDown, 2, "joy-down PORT BUTTON"},
     {"joy-up", ScriptEvent::Kind::JoyUp, 2, "joy-up PORT BUTTON"},
@@ -98,6 +99,10 @@ bool parseInputScript(const std::string& fileName, const std::string& text,
       case K::MouseDown:
       case K::MouseUp:
         if (!integer(words[2], 1, 3, a)) return fail("mouse button '" + words[2] + "' is not 1..3");
+        break;
+      case K::MouseWheel:
+        if (!integer(words[2], -10000, 10000, a) || a == 0)
+          return fail("wheel steps '" + words[2] + "' are not a count from -10000 to 10000, not 0");
         break;
       case K::JoyAxis:
         if (!integer(words[2], 0, 15, a))

@@ -3,6 +3,7 @@
 //   TIME key-down CODE | key-up CODE          CODE: a key code 1..255 as KeyDown takes it
 //   TIME mouse-move X Y                       canvas pixels
 //   TIME mouse-down BUTTON | mouse-up BUTTON  1 left, 2 right, 3 middle
+//   TIME mouse-wheel STEPS                    notches, away from the user positive
 //   TIME joy-axis PORT AXIS VALUE             PORT 0..15, AXIS x y z (or 0 1 2), VALUE -1..1
 //   TIME joy-down PORT BUTTON | joy-up PORT BUTTON   BUTTON 1..31
 //   TIME close
@@ -18,10 +19,21 @@
 namespace kxrun {
 
 struct ScriptEvent {
-  enum class Kind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, JoyAxis, JoyDown, JoyUp, Close };
+  enum class Kind {
+    KeyDown,
+    KeyUp,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    MouseWheel,
+    JoyAxis,
+    JoyDown,
+    JoyUp,
+    Close
+  };
   int64_t time = 0;
   Kind kind = Kind::Close;
-  int a = 0, b = 0;  // code; x, y; button; port, axis or button
+  int a = 0, b = 0;  // code; x, y; button; wheel steps; port, axis or button
   float value = 0;   // joystick axis
   int line = 0;      // where it stands in the file
 };

@@ -28,6 +28,7 @@
 #include "platform/system/outside_world.h"
 #include "runtime/descriptor.h"
 #include "runtime/linker.h"
+#include "runtime/program_arguments.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
   kxrun::ScriptPlayer player(std::move(script));
   if (!player.empty()) kx::HostSystem::setPumpHook([&player] { player.pump(); });
 
+  kx::setProgramArguments(o.programArgs);
   ConsoleDebugger debugger(o.trace);
   const kx::RunResult result =
       runtime->execute(linked.module.entry(), &debugger, o.debug ? 1 : 0, o.topmost ? 1 : 0);

@@ -106,10 +106,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       path(o.cdDevice, "a drive or a CUE sheet");
     } else if (!a.empty() && a[0] == '-') {
       fail("unknown option " + quoted(a));
-    } else if (o.module.empty()) {
-      o.module = a;
     } else {
-      fail("one module only, not both " + quoted(o.module) + " and " + quoted(a));
+      // The module's name ends kxrun's options: the rest belongs to the program.
+      o.module = a;
+      o.programArgs.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
     }
   }
   if (line.action == CommandLine::Action::Fail) return line;
@@ -125,9 +126,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 const char* usageText() {
-  return "usage: kxrun [options] MODULE.kxm\n"
+  return "usage: kxrun [options] MODULE.kxm [ARGS...]\n"
          "Links a module image against the runtime and runs it, printing the Debugger's\n"
-         "reports (onLog, onError, onEnd) on standard error.\n"
+         "reports (onLog, onError, onEnd) on standard error. The arguments after the module's\n"
+         "name are the program's own (its CommandLine).\n"
          "  --debug             debug mode (handle checks, windowed Graphics 0)\n"
          "  --topmost           the window stays on top\n"
          "  --trace             report statements, entries and leaves\n"

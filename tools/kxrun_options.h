@@ -28,6 +28,8 @@ struct Options {
   std::string replayFile;
   std::string inputFile;
   std::string cdDevice;  // empty: the default drive
+  // Everything after the module's name: the program's own arguments (its CommandLine).
+  std::vector<std::string> programArgs;
 };
 
 struct CommandLine {

@@ -77,6 +77,9 @@ void ScriptPlayer::post(const ScriptEvent& e) {
     case K::MouseUp:
       kx::platform::postMouseButton(e.a, e.kind == K::MouseDown);
       break;
+    case K::MouseWheel:
+      kx::platform::postMouseWheel(e.a);
+      break;
     case K::Close:
       kx::platform::postCloseRequest();
       break;

@@ -175,10 +175,10 @@ std::string FileStream::readLine() {
   return line;
 }
 
-void FileStream::writeBytes(const void* src, size_t n) {
+size_t FileStream::writeBytes(const void* src, size_t n) {
   if (failed_ || mode_ == Mode::Read) {
     failed_ = true;
-    return;
+    return 0;
   }
   beforeWrite();
   if (n <= kSmallRead) {
@@ -186,12 +186,14 @@ void FileStream::writeBytes(const void* src, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (putc_unlocked(in[i], stream_) == EOF) {
         failed_ = true;
-        return;
+        return i;
       }
     }
-  } else if (fwrite_unlocked(src, 1, n, stream_) < n) {
-    failed_ = true;
+    return n;
   }
+  const size_t put = fwrite_unlocked(src, 1, n, stream_);
+  if (put < n) failed_ = true;
+  return put;
 }
 
 void FileStream::writeLittleEndian(uint32_t value, size_t width) {

@@ -55,12 +55,15 @@ class FileStream {
   // The byte offset from the start, or -1 if it cannot be obtained.
   int32_t position();
 
+  // Raw bytes (ReadBytes, WriteBytes and the reads and writes above). Reads up to n bytes into
+  // dst, setting the error state when fewer arrive; writes n bytes, setting it when not all
+  // could be written. Each gives the number of bytes moved (0 in the error state).
+  size_t readBytes(void* dst, size_t n);
+  size_t writeBytes(const void* src, size_t n);
+
  private:
   enum class LastOp { None, Read, Write };
-  // Reads up to n bytes into dst, setting the error state when fewer arrive.
-  size_t readBytes(void* dst, size_t n);
   uint32_t readLittleEndian(size_t width);
-  void writeBytes(const void* src, size_t n);
   void writeLittleEndian(uint32_t value, size_t width);
   // A C stream needs a positioning call between a write and a read in either order.
   void beforeRead();

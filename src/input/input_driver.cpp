@@ -23,7 +23,7 @@ int clampTo(long long v, int size) {
 
 bool isInputEvent(Kind k) {
   return k == Kind::KeyDown || k == Kind::KeyUp || k == Kind::MouseMove || k == Kind::MouseDown ||
-         k == Kind::MouseUp;
+         k == Kind::MouseUp || k == Kind::MouseWheel;
 }
 
 }  // namespace
@@ -62,6 +62,24 @@ void MouseDevice::update() {
     setAxis(1, static_cast<float>(clampTo(y, p.canvasHeight)));
   }
   for (int b = 1; b <= 3; ++b) set_state(b, (held >> (b - 1)) & 1);
+}
+
+int32_t MouseDevice::wheel() {
+  update();
+  // Full screen: the steps the feed took since the last look (kept or replayed as a reading).
+  if (acquired) turnWheel(owner_.feed().readWheel());
+  return wheel_;
+}
+
+int32_t MouseDevice::wheelSpeed() {
+  const int32_t now = wheel();
+  const int32_t speed = static_cast<int32_t>(static_cast<uint32_t>(now) - wheelMark_);
+  wheelMark_ = now;
+  return speed;
+}
+
+void MouseDevice::turnWheel(int steps) {
+  wheel_ = static_cast<int32_t>(static_cast<uint32_t>(wheel_) + static_cast<uint32_t>(steps));
 }
 
 void JoystickDevice::update() {
@@ -176,7 +194,12 @@ void InputDriver::release_all() {
   feed_->release();
   if (keyboard_) release(keyboard_.get(), keyboard_->acquired);
   if (mouse_) release(mouse_.get(), mouse_->acquired);
-  pin::showCursor(true);
+  pin::showCursor(!pointerHidden_);
+}
+
+void InputDriver::set_pointer_hidden(bool hidden) {
+  pointerHidden_ = hidden;
+  if (!acquired_) pin::showCursor(!hidden);
 }
 
 void InputDriver::followDisplay() {
@@ -280,6 +303,9 @@ void InputDriver::feedWindowEvent(const platform::Event& e) {
       return;
     case Kind::MouseUp:
       if (e.button == 1 || e.button == 2) mouse_released(e.button);
+      return;
+    case Kind::MouseWheel:
+      if (mouse_) mouse_->turnWheel(e.y);
       return;
     default:
       return;

@@ -60,10 +60,20 @@ class MouseDevice final : public InputDevice {
   // Full screen: relative motion clamped to the canvas, buttons 1..3 by their state.
   void update() override;
 
+  // The wheel: its position (0 at the start, one step a notch, away from the user positive),
+  // brought up to date first, and its change since the last wheelSpeed. Neither a flush nor a
+  // switch of the display moves it.
+  int32_t wheel();
+  int32_t wheelSpeed();
+  // The window feed's wheel steps.
+  void turnWheel(int steps);
+
   bool acquired = false;
 
  private:
   InputDriver& owner_;
+  int32_t wheel_ = 0;
+  int32_t wheelMark_ = 0;
 };
 
 class JoystickDevice final : public InputDevice {
@@ -114,6 +124,9 @@ class InputDriver final : public HostDevice {
   void set_mouse_position(int x, int y);
   // Stores the position unclamped and, unless acquired, moves the system pointer there.
   void move_mouse(int x, int y);
+  // The program's choice for the system pointer over its window; full screen hides it always.
+  void set_pointer_hidden(bool hidden);
+  bool pointerHidden() const { return pointerHidden_; }
 
   // Host hooks.
   void pausing(DisplayState state) override;
@@ -141,6 +154,7 @@ class InputDriver final : public HostDevice {
   std::unique_ptr<MouseDevice> mouse_;
   std::vector<std::unique_ptr<JoystickDevice>> joysticks_;
   bool acquired_ = false;
+  bool pointerHidden_ = false;
   bool altHeld_[2] = {false, false};  // left, right: keys typed with Alt are not fed in a window
 };
 

@@ -4,6 +4,7 @@
 #include "kestrix/kestrix.h"
 
 #include "audio/sound_library.h"
+#include "extras/extras_library.h"
 #include "files/files_library.h"
 #include "graphics/graphics_library.h"
 #include "host/host_system.h"
@@ -32,6 +33,7 @@ void installKestrix() {
     addCommandLibrary(&soundLibrary(), StartRank::Sound);
     addCommandLibrary(&graphicsLibrary(), StartRank::Graphics);
     addCommandLibrary(&multiplayerLibrary(), StartRank::Multiplayer);
+    addCommandLibrary(&extrasLibrary(), StartRank::Extras);
     return true;
   }();
   (void)installed;

@@ -41,8 +41,14 @@ const std::vector<CommandLibrary*>& commandLibraries() {
 }
 
 void registerAllSymbols(const Register& reg) {
-  for (CommandLibrary* lib : commandLibraries()) lib->link(reg);
+  for (auto& [rank, lib] : ranked())
+    if (rank != StartRank::Extras) lib->link(reg);
   if (gSystemCommands) gSystemCommands(reg);
+}
+
+void registerExtraSymbols(const Register& reg) {
+  for (auto& [rank, lib] : ranked())
+    if (rank == StartRank::Extras) lib->link(reg);
 }
 
 }  // namespace kx

@@ -14,7 +14,9 @@ int32_t Runtime::version() {
 
 const char* Runtime::nextSymbol() {
   if (registry_.empty()) {
-    registerAllSymbols([this](const char* text, void* handler) { registry_[text] = handler; });
+    const Register fill = [this](const char* text, void* handler) { registry_[text] = handler; };
+    registerAllSymbols(fill);
+    registerExtraSymbols(fill);
     cursor_ = registry_.begin();
   }
   if (cursor_ == registry_.end()) {

@@ -44,6 +44,10 @@ class MathLibrary final : public CommandLibrary {
 
 }  // namespace
 
+Random& programRandom() {
+  return gRandom;
+}
+
 CommandLibrary& mathLibrary() {
   static MathLibrary lib;
   return lib;

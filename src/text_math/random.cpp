@@ -33,6 +33,16 @@ float Random::next(float from, float to) {
   return unit + from;
 }
 
+int32_t Random::nextInt(int32_t from, int32_t to) {
+  const int64_t lo = from < to ? from : to;
+  const int64_t hi = from < to ? to : from;
+  step();
+  // state_ lies in 1..m-1: state_ - 1 over m - 1 is a fraction in [0, 1) with 2^31 - 2 steps.
+  const uint64_t span = static_cast<uint64_t>(hi - lo) + 1;  // at most 2^32
+  const uint64_t offset = static_cast<uint64_t>(state_ - 1) * span / (kModulus - 1);
+  return static_cast<int32_t>(lo + static_cast<int64_t>(offset));
+}
+
 void Random::seed(int32_t seed) {
   state_ = seed & 0xffff;
   if (state_ == 0) state_ = 1;

@@ -17,6 +17,9 @@ class Random {
   float next(float from, float to);
   // Advances the state and returns its low 16 bits (0..65535).
   int32_t step();
+  // Advances the state once and returns an integer between from and to, both included, in
+  // either order: the whole 31-bit state scaled onto the range, so wide ranges are reached too.
+  int32_t nextInt(int32_t from, int32_t to);
   // The state becomes the low 16 bits of seed, 1 instead of 0.
   void seed(int32_t seed);
 
@@ -25,5 +28,9 @@ class Random {
  private:
   int32_t state_;
 };
+
+// The generator of the run in progress, which Rnd, Rand and SeedRnd share; restarted at every
+// program start.
+Random& programRandom();
 
 }  // namespace kx

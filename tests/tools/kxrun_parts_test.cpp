@@ -35,6 +35,26 @@ TEST(KxrunCommandLine, ReadsEveryOptionAndItsValue) {
   EXPECT_TRUE(replay.options.replayPace);
 }
 
+// The module's name ends kxrun's options: whatever follows, options and all, is the program's.
+TEST(KxrunCommandLine, TheArgumentsAfterTheModuleAreTheProgramsOwn) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> program;
+  } cases[] = {
+      {{"--debug", "m.kxm"}, {}},
+      {{"m.kxm", "b.kxm"}, {"b.kxm"}},
+      {{"--frames", "3", "m.kxm", "--frames", "x", "--help", "", "two words"},
+       {"--frames", "x", "--help", "", "two words"}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine r = parseCommandLine(c.args);
+    ASSERT_EQ(r.action, CommandLine::Action::Run) << r.error;
+    EXPECT_EQ(r.options.module, "m.kxm");
+    EXPECT_EQ(r.options.programArgs, c.program);
+  }
+  EXPECT_EQ(parseCommandLine({"--frames", "3", "m.kxm", "--frames", "x"}).options.frames, 3u);
+}
+
 TEST(KxrunCommandLine, HelpAndVersionWinOverEverythingElse) {
   struct Case {
     std::vector<std::string> args;
@@ -44,7 +64,7 @@ TEST(KxrunCommandLine, HelpAndVersionWinOverEverythingElse) {
       {{"-h"}, CommandLine::Action::Help},
       {{"--frames", "x", "--help"}, CommandLine::Action::Help},
       {{"--version"}, CommandLine::Action::Version},
-      {{"a.kxm", "b.kxm", "--version"}, CommandLine::Action::Version},
+      {{"--bad", "--version", "a.kxm"}, CommandLine::Action::Version},
       {{"--symbols"}, CommandLine::Action::Run},  // the symbols alone need no module
   };
   for (const Case& c : cases) EXPECT_EQ(parseCommandLine(c.args).action, c.action) << c.args[0];
@@ -57,22 +77,21 @@ TEST(KxrunCommandLine, AFaultNamesTheOptionOrTheArgument) {
   } cases[] = {
       {{"--frame", "2", "m.kxm"}, "unknown option '--frame'"},
       {{"-x", "m.kxm"}, "unknown option '-x'"},
-      {{"m.kxm", "--frames"}, "--frames needs a number"},
+      {{"--frames"}, "--frames needs a number"},
       {{"--frames", "0", "m.kxm"}, "--frames needs a frame count of 1 or more, not '0'"},
       {{"--frames", "12x", "m.kxm"}, "--frames needs a frame count of 1 or more, not '12x'"},
       {{"--frames", "1234567890123", "m.kxm"},
        "--frames needs a frame count of 1 or more, not '1234567890123'"},
       {{"--screenshot", "3-1", "m.kxm"},
        "--screenshot needs frame numbers such as 1,30,100-110, not '3-1'"},
-      {{"m.kxm", "--screenshot"}, "--screenshot needs frame numbers such as 1,30,100-110"},
-      {{"m.kxm", "--shots"}, "--shots needs a folder"},
+      {{"--screenshot"}, "--screenshot needs frame numbers such as 1,30,100-110"},
+      {{"--shots"}, "--shots needs a folder"},
       {{"--shots", "", "m.kxm"}, "--shots needs a folder"},
-      {{"m.kxm", "--input"}, "--input needs a file"},
-      {{"m.kxm", "--record"}, "--record needs a file"},
-      {{"m.kxm", "--replay"}, "--replay needs a file"},
-      {{"m.kxm", "--cd-device"}, "--cd-device needs a drive or a CUE sheet"},
-      {{"m.kxm", "--watch"}, "--watch needs a list of names such as score,speed#,#Enemy"},
-      {{"a.kxm", "b.kxm"}, "one module only, not both 'a.kxm' and 'b.kxm'"},
+      {{"--input"}, "--input needs a file"},
+      {{"--record"}, "--record needs a file"},
+      {{"--replay"}, "--replay needs a file"},
+      {{"--cd-device"}, "--cd-device needs a drive or a CUE sheet"},
+      {{"--watch"}, "--watch needs a list of names such as score,speed#,#Enemy"},
       {{"--record", "a", "--replay", "b", "m.kxm"}, "--record and --replay cannot go together"},
       {{"--input", "a", "--replay", "b", "m.kxm"},
        "--input cannot go with --replay: a replay's input is recorded"},

@@ -64,7 +64,7 @@ TEST_F(Tools, ABadOptionIsNamed) {
     const char* err;
   } cases[] = {
       {{"kxrun", "--frame", "2", "m.kxm"}, 255, "kxrun: unknown option '--frame'\n"},
-      {{"kxrun", "m.kxm", "--frames"}, 255, "kxrun: --frames needs a number\n"},
+      {{"kxrun", "--frames"}, 255, "kxrun: --frames needs a number\n"},
       {{"kxmod", "--bogus", "a.o"}, 1, "kxmod: unknown option '--bogus'\n"},
       {{"kxmod", "a.o", "-o"}, 1, "kxmod: -o needs a file\n"},
       {{"kxmod", "a.o"}, 1, "kxmod: no module image to write: give it with -o MODULE.kxm\n"},

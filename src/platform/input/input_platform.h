@@ -86,12 +86,15 @@ class FullScreenFeed {
   // The relative motion since the last call, and the buttons held now (bit 0 button 1, bit 1
   // button 2, bit 2 button 3).
   void readMouse(int& dx, int& dy, uint32_t& held);
+  // The wheel steps since the last call (away from the user positive).
+  int readWheel();
 
  private:
   void drainQueue(bool keys, bool mouse);
   bool acquired_ = false;
   std::deque<KeyEvent> keys_;
   int dx_ = 0, dy_ = 0;
+  int dz_ = 0;
   uint32_t held_ = 0;
 };
 

@@ -42,13 +42,13 @@ FullScreenFeed::~FullScreenFeed() {
 
 void FullScreenFeed::acquire() {
   keys_.clear();
-  dx_ = dy_ = 0;
+  dx_ = dy_ = dz_ = 0;
   held_ = 0;
   // Drop what SDL has queued so far: the fresh acquisition starts from now.
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
-    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
     // Drivers without a relative mode (the dummy one) still report motion deltas.
     SDL_SetRelativeMouseMode(SDL_TRUE);
   }
@@ -59,7 +59,7 @@ void FullScreenFeed::release() {
   acquired_ = false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
   keys_.clear();
-  dx_ = dy_ = 0;
+  dx_ = dy_ = dz_ = 0;
   held_ = 0;
 }
 
@@ -85,6 +85,10 @@ void FullScreenFeed::take(const Event& e) {
       break;
     case Event::Kind::MouseUp:
       held_ &= ~buttonBit(e.button);
+      break;
+    case Event::Kind::MouseWheel:
+      // Bounded as motion is, so no count of steps overflows.
+      dz_ = std::clamp(dz_ + std::clamp(e.y, -(1 << 24), 1 << 24), -(1 << 24), 1 << 24);
       break;
     default:
       break;
@@ -118,7 +122,7 @@ void FullScreenFeed::drainQueue(bool keys, bool mouse) {
   }
   if (mouse) {
     int n;
-    while ((n = SDL_PeepEvents(batch, 32, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP)) > 0) {
+    while ((n = SDL_PeepEvents(batch, 32, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL)) > 0) {
       for (int i = 0; i < n; ++i) {
         const SDL_Event& s = batch[i];
         Event e;
@@ -126,6 +130,9 @@ void FullScreenFeed::drainQueue(bool keys, bool mouse) {
           e.kind = Event::Kind::MouseMove;
           e.dx = s.motion.xrel;
           e.dy = s.motion.yrel;
+        } else if (s.type == SDL_MOUSEWHEEL) {
+          e.kind = Event::Kind::MouseWheel;
+          e.y = wheelSteps(s);
         } else {
           e.kind = s.type == SDL_MOUSEBUTTONDOWN ? Event::Kind::MouseDown : Event::Kind::MouseUp;
           e.button = s.button.button == SDL_BUTTON_LEFT     ? 1
@@ -174,6 +181,17 @@ void FullScreenFeed::readMouse(int& dx, int& dy, uint32_t& held) {
   dy = motion(outsideValue(Reading::Value, [&] { return int64_t{liveDy}; }));
   held = static_cast<uint32_t>(outsideValue(Reading::Value, [&] { return int64_t{held_}; }) & 7);
   if (replaying()) dx_ = dy_ = 0;
+}
+
+int FullScreenFeed::readWheel() {
+  const int64_t v = outsideValue(Reading::Value, [&] {
+    drainQueue(false, true);
+    const int steps = dz_;
+    dz_ = 0;
+    return int64_t{steps};
+  });
+  if (replaying()) dz_ = 0;
+  return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 24), int64_t{1} << 24));
 }
 
 void showCursor(bool show) {

@@ -19,6 +19,12 @@ inline SDL_Window* sdlWindow(Window& w) {
   return w.impl().window;
 }
 
+// The wheel steps of an SDL_MOUSEWHEEL event, away from the user positive whatever the
+// system's "natural scrolling" setting flips.
+inline int wheelSteps(const SDL_Event& s) {
+  return s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -s.wheel.y : s.wheel.y;
+}
+
 // The SDL event type used for private messages (SDL_USEREVENT).
 constexpr uint32_t kUserEventType = SDL_USEREVENT;
 

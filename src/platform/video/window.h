@@ -94,6 +94,8 @@ void postMouseMove(int x, int y);
 // full-screen reader counts: scripted input that places the pointer on a scaled canvas.
 void postMouseMotion(int x, int y, int dx, int dy);
 void postMouseButton(int button, bool down);
+// The wheel turned by steps notches, away from the user positive.
+void postMouseWheel(int steps);
 
 // Alt+Enter (main or keypad Enter) pressed, not a repeat: the switch between full screen and
 // the window that every display answers.

@@ -71,7 +71,7 @@ Event translate(const SDL_Event& s) {
       break;
     case SDL_MOUSEWHEEL:
       e.kind = Event::Kind::MouseWheel;
-      e.y = s.wheel.y;
+      e.y = wheelSteps(s);
       break;
     default:
       if (s.type == kUserEventType) {
@@ -254,6 +254,17 @@ void postMouseMotion(int x, int y, int dx, int dy) {
   s.motion.state = gButtons;
   gPointerX = x;
   gPointerY = y;
+  SDL_PushEvent(&s);
+}
+
+void postMouseWheel(int steps) {
+  if (!gEventsReady) return;
+  SDL_Event s{};
+  s.type = SDL_MOUSEWHEEL;
+  s.wheel.y = steps;
+  s.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  s.wheel.mouseX = gPointerX;
+  s.wheel.mouseY = gPointerY;
   SDL_PushEvent(&s);
 }
 
