@@ -537,12 +537,13 @@ class Parser {
     return expr;
   }
 
-  // Index of the ')' matching the '(' at `open`, on the same line, if there is one.
+  // Index of the ')' matching the '(' at `open` in the same statement, if there is one. The
+  // search ends at the statement's end, so that a line of broken statements is read once.
   std::optional<size_t> matchingParen(size_t open) const {
     int depth = 0;
     for (size_t i = open; i < toks_.size(); ++i) {
       Tok kind = toks_[i].kind;
-      if (kind == Tok::Newline || kind == Tok::EndOfFile) break;
+      if (kind == Tok::Newline || kind == Tok::Colon || kind == Tok::EndOfFile) break;
       if (kind == Tok::LParen) ++depth;
       if (kind == Tok::RParen && --depth == 0) return i;
     }

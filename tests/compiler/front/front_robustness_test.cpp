@@ -137,6 +137,18 @@ TEST(FrontRobustness, CorpusProgramsParseAsExpected) {
   for (const std::string& text : programs) parseAndCheck(text);
 }
 
+// Inputs that a parser looking too far ahead would read again at every statement: they must
+// parse in time proportional to their length (a quadratic parse would take many minutes).
+TEST(FrontRobustness, LongLinesOfBrokenStatementsAreReadOnce) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "a(:";
+  SourceManager sources;
+  Diagnostics diags;
+  Program program = parseProgram(sources, sources.addFile("m.kx", text), diags);
+  EXPECT_EQ(diags.errorCount(), 200000u);
+  EXPECT_TRUE(program.statements.empty());
+}
+
 TEST(FrontRobustness, RandomBytes) {
   std::mt19937 rng(20270103);
   for (int i = 0; i < 3000; ++i) {
