@@ -141,11 +141,11 @@ TEST(FrontRobustness, CorpusProgramsParseAsExpected) {
 // parse in time proportional to their length (a quadratic parse would take many minutes).
 TEST(FrontRobustness, LongLinesOfBrokenStatementsAreReadOnce) {
   std::string text;
-  for (int i = 0; i < 200000; ++i) text += "a(:";
+  for (int i = 0; i < 500000; ++i) text += "a(:";
   SourceManager sources;
   Diagnostics diags;
   Program program = parseProgram(sources, sources.addFile("m.kx", text), diags);
-  EXPECT_EQ(diags.errorCount(), 200000u);
+  EXPECT_EQ(diags.errorCount(), 500000u);
   EXPECT_TRUE(program.statements.empty());
 }
 
