@@ -4,6 +4,7 @@
 // _f<name>, each with its locals, its single way out and, in debug builds, its hooks.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "compiler/codegen_internal.h"
 
@@ -290,6 +291,7 @@ void Generator::emitMain() {
   at(SourceLoc{program_.mainFile, 1, 1});
   line("void __MAIN(void) {");
   for (const Symbol* l : analysis_.mainLocals) line("  " + declare(l->type.base, varName(*l), "0"));
+  line(kHoistMark);
   line("  __kxRestore(__DATA);");
   if (options_.debug)
     line("  __kxDebugEnter(KX_ADDR(" + stringConstant("") + "), KX_ADDR(" +
@@ -309,6 +311,7 @@ void Generator::emitMain() {
     line("  }");
   }
   line("}");
+  placeHoisted();
 }
 
 void Generator::emitFunction(const FunctionDecl& f) {
@@ -329,6 +332,7 @@ void Generator::emitFunction(const FunctionDecl& f) {
       line("  __kxObjStore(&" + varName(*p) + ", a_" + p->name.key + ");");
     }
   for (const Symbol* l : fn.locals) line("  " + declare(l->type.base, varName(*l), "0"));
+  line(kHoistMark);
   if (options_.debug)
     line("  __kxDebugEnter(KX_ADDR(" + stringConstant(fn.name.text) + "), KX_ADDR(" +
          fileConstant(f.range.begin.file) + "), " + std::to_string(f.range.begin.line) + ");");
@@ -348,6 +352,14 @@ void Generator::emitFunction(const FunctionDecl& f) {
   if (options_.debug) line("  __kxDebugLeave();");
   line("  return kx_ret;");
   line("}");
+  placeHoisted();
+}
+
+void Generator::placeHoisted() {
+  // One line for one line, so that the #line numbering after it stays right.
+  size_t at = body_.find(kHoistMark);
+  if (at != std::string::npos) body_.replace(at, std::strlen(kHoistMark), "  " + hoisted_);
+  hoisted_.clear();
 }
 
 std::string Generator::run() {

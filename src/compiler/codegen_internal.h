@@ -60,6 +60,7 @@ class Generator {
   void emitDeclarations(std::string& out);
   void emitMain();
   void emitFunction(const FunctionDecl& f);
+  void placeHoisted();
   std::string stringConstant(std::string_view text);  // the name of a constant's C array
   std::string fileConstant(FileId file);
   std::string varName(const Symbol& s) const;
@@ -135,6 +136,9 @@ class Generator {
   const Symbol* fnSym_ = nullptr;
   std::string body_;
   int temps_ = 0;
+  int lastVars_ = 0;
+  std::string hoisted_;  // declarations placed at the top of the function being generated
+  static constexpr const char* kHoistMark = "/* kx: hoisted declarations */";
   int indent_ = 0;
   int labels_ = 0;
   std::vector<std::string> post_;          // object temporaries released at the statement's end

@@ -219,7 +219,12 @@ void Generator::forStmt(const ForStmt& s) {
   // The first value is stored, then the last is evaluated once and kept.
   Value first = exprAs(*s.first, t);
   storeTo(v, t, first);
-  Value last = materialize(exprAs(*s.last, t));
+  // The last value is kept in a variable of the whole function, so that a Goto into the
+  // body still finds a defined one.
+  Value lastValue = exprAs(*s.last, t);
+  Value last{"kx_last" + std::to_string(++lastVars_), t, true};
+  hoisted_ += declare(t, last.code, "0") + " ";
+  line(last.code + " = " + lastValue.code + ";");
   flushPost();
   std::string step = s.step ? exprAs(*s.step, t).code : (t == BaseType::Float ? "1.0f" : "1");
   const char* cmp = stepSign(s.step.get()) < 0 ? " >= " : " <= ";
