@@ -79,8 +79,11 @@ TEST(KeyedCopyKernels, MatchTheReferenceOnRandomRows) {
         const int w = trial < 70 ? trial + 1 : 1 + static_cast<int>(rng() % 100);
         const int h = 1 + static_cast<int>(rng() % 4);
         const int srcSkip = static_cast<int>(rng() % 5), dstSkip = static_cast<int>(rng() % 5);
-        const ptrdiff_t srcPitch = (w + srcSkip) * bpp + static_cast<int>(rng() % 4);
-        const ptrdiff_t dstPitch = (w + dstSkip + 2) * bpp + static_cast<int>(rng() % 4);
+        // Pitches a multiple of 4 bytes, as a surface's are.
+        const ptrdiff_t srcPitch =
+            (((w + srcSkip) * bpp + 3) & ~3) + 4 * static_cast<int>(rng() % 2);
+        const ptrdiff_t dstPitch =
+            (((w + dstSkip + 2) * bpp + 3) & ~3) + 4 * static_cast<int>(rng() % 2);
         const uint32_t key = rng();
         // Source: srcSkip pixels before the rectangle in its first row, nothing after its last.
         std::vector<uint8_t> src(static_cast<size_t>(srcSkip * bpp + (h - 1) * srcPitch + w * bpp));

@@ -9,7 +9,8 @@
 
 namespace kx::platform {
 
-// One rectangle to copy: width x height pixels from src to dst, rows pitch bytes apart. The two
+// One rectangle to copy: width x height pixels from src to dst, rows pitch bytes apart, 2- and
+// 4-byte pixels at addresses that are multiples of their size (as a surface keeps them). The two
 // rectangles must not overlap. Only the pixel's own bytes of key count.
 struct KeyedCopy {
   const uint8_t* src;
