@@ -92,8 +92,7 @@ int32_t strToInt(Str s) {
   return textToInt(takeString(s));
 }
 Str strFromInt(int32_t n) {
-  char text[kIntTextBytes];
-  return makeString(std::string_view(text, intToChars(n, text)));
+  return Str::of(newIntegerString(n));
 }
 float strToFloat(Str s) {
   return textToFloat(takeString(s));

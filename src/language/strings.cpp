@@ -114,6 +114,17 @@ KxString* newString(std::string&& value) {
   return r;
 }
 
+KxString* newIntegerString(int32_t n) {
+  // The digits fill a buffer as long as the longest value std::string holds in itself, which
+  // is then copied whole: a copy of a fixed length is made in place, without a call.
+  char text[15] = {};
+  static_assert(sizeof text >= kIntTextBytes);
+  const auto length = static_cast<size_t>(std::to_chars(text, text + sizeof text, n).ptr - text);
+  KxString* r = constructString(std::string_view(text, sizeof text));
+  r->value.resize(length);
+  return r;
+}
+
 KxString* newString(const char* text) {
   return newString(std::string_view(text ? text : ""));
 }

@@ -54,7 +54,8 @@ KxString* newString(std::string_view text);
 KxString* newString(std::string&& value);  // takes the value over, copying nothing
 KxString* newString(const char* text);     // up to the first NUL
 KxString* newString(const KxString& other);
-void releaseString(KxString* s);  // nothing for null; checked as checkedString does
+KxString* newIntegerString(int32_t n);  // the text intToText gives
+void releaseString(KxString* s);        // nothing for null; checked as checkedString does
 
 // Handler conveniences: take an argument's value and release it; make a result.
 std::string takeString(Str s);
