@@ -605,12 +605,12 @@ class Parser {
     return finish(std::move(stmt), first, failures);
   }
 
-  std::string describeTarget(const Expr& target) const {
+  // The place an assignment writes, for messages: only a field chain reaches here without its
+  // '=' (a name or an element is taken as an assignment only when its '=' was seen).
+  static std::string describeTarget(const Expr& target) {
     if (target.kind == ExprKind::Field)
       return "the field '" + target.as<FieldExpr>().field.text + "'";
-    if (target.kind == ExprKind::Call)
-      return "the array element '" + target.as<CallExpr>().name.text + "(...)'";
-    return "the variable";
+    return "the assignment's target";
   }
 
   StmtPtr parseLabel() {

@@ -196,6 +196,49 @@ INSTANTIATE_TEST_SUITE_P(
             "Type T\n  Field a\n  b = 1\n",
             "t.kx:3:3: error: expected 'Field' or 'End Type' in the Type 'T', found 'b'\n"}));
 
+// What may not follow each kind of statement on its line.
+INSTANTIATE_TEST_SUITE_P(
+    StatementEnds, Messages,
+    testing::Values(
+        MessageCase{"Repeat )\nForever",
+                    "t.kx:1:8: error: expected end of line or ':' after 'Repeat', found ')'\n"},
+        MessageCase{
+            "Repeat: Until x )",
+            "t.kx:1:17: error: expected end of line or ':' after the Until condition, found ')'\n"},
+        MessageCase{"For i = 1 To 2 )\nNext",
+                    "t.kx:1:16: error: expected end of line or ':' after the For loop's header, "
+                    "found ')'\n"},
+        MessageCase{"For e = Each T )\nNext",
+                    "t.kx:1:16: error: expected end of line or ':' after the For loop's header, "
+                    "found ')'\n"},
+        MessageCase{
+            "Select x )\nEnd Select",
+            "t.kx:1:10: error: expected end of line or ':' after the Select value, found ')'\n"},
+        MessageCase{
+            "Select x: Case 1 )\nEnd Select",
+            "t.kx:1:18: error: expected end of line or ':' after the Case values, found ')'\n"},
+        MessageCase{"Select x: Default )\nEnd Select",
+                    "t.kx:1:19: error: expected end of line or ':' after 'Default', found ')'\n"},
+        MessageCase{
+            "Return 1 )",
+            "t.kx:1:10: error: expected end of line or ':' after the Return value, found ')'\n"},
+        MessageCase{
+            "Data 1 )",
+            "t.kx:1:8: error: expected end of line or ':' after the Data items, found ')'\n"},
+        MessageCase{"Type T: Field a )\nEnd Type",
+                    "t.kx:1:17: error: expected end of line or ':' after the fields, found ')'\n"},
+        MessageCase{
+            "Type T )\nEnd Type",
+            "t.kx:1:8: error: expected end of line or ':' after the type's name, found ')'\n"},
+        MessageCase{"Function f() )\nEnd Function",
+                    "t.kx:1:14: error: expected end of line or ':' after the function's "
+                    "parameters, found ')'\n"},
+        MessageCase{
+            "While a\nWend )",
+            "t.kx:2:6: error: expected end of line or ':' after the statement, found ')'\n"},
+        MessageCase{"x = Last",
+                    "t.kx:1:9: error: expected a type name after 'Last', found end of line\n"}));
+
 // Block structure: an unmatched closer is reported once and skipped; an unclosed block once,
 // at its opener, naming what ended it.
 INSTANTIATE_TEST_SUITE_P(

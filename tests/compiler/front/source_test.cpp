@@ -158,6 +158,30 @@ TEST(ParserInclude, DeclarationsInAFileIncludedInsideAFunctionAreMisplaced) {
       dir.path().string() + "/inner.kx:2:1: error: 'Function' is only allowed at the top level\n");
 }
 
+TEST(ParserInclude, AChainOfIncludesStopsAtItsDepthLimit) {
+  TempFolder dir;
+  for (int i = 0; i < 105; ++i) {
+    dir.write("f" + std::to_string(i) + ".kx", "Include \"f" + std::to_string(i + 1) + ".kx\"\n");
+  }
+  SourceManager sources;
+  Diagnostics diags;
+  FileId mainId = sources.addFile((dir.path() / "main.kx").string(), "Include \"f0.kx\"\n");
+  parseProgram(sources, mainId, diags);
+  EXPECT_EQ(diags.format(sources),
+            (dir.path() / "f99.kx").string() +
+                ":1:9: error: the includes are nested too deeply (more than 100 files)\n");
+}
+
+TEST(Lexer, RefusesAFileOverTheSizeLimit) {
+  SourceManager sources;
+  Diagnostics diags;
+  FileId id = sources.addFile("big.kx", std::string(SourceManager::kMaxFileBytes + 1, 'x'));
+  Program program = parseProgram(sources, id, diags);
+  EXPECT_TRUE(program.statements.empty());
+  EXPECT_EQ(diags.format(sources),
+            "big.kx:1:1: error: the file is larger than 16 MiB, the most a source file may hold\n");
+}
+
 TEST(Diagnostics, AreSortedWithTheirNotesAndPrintedForEditors) {
   SourceManager sources;
   FileId a = sources.addFile("a.kx", "1\n2\n3\n");
