@@ -352,11 +352,11 @@ void Generator::dimStmt(const DimStmt& s) {
     std::vector<const Expr*> exprs;
     for (const auto& b : d.bounds) exprs.push_back(b.get());
     std::vector<Value> bounds = operands(exprs, std::vector<BaseType>(exprs.size(), BaseType::Int));
-    flushPost();
     std::string a = "_a" + d.symbol->name.key;
     for (size_t k = 0; k < bounds.size(); ++k)
       line(a + ".sizes[" + std::to_string(k) + "] = " + bounds[k].code + ";");
     line("__kxDimArray(&" + a + ");");
+    flushPost();
   }
 }
 
