@@ -95,6 +95,8 @@ class Lexer {
       skipSpaceAndComment();
       if (pos_ >= text_.size()) break;
       Token token = next();
+      bool ownMessage = reported_;
+      reported_ = false;
       token.lineStart = !lineHasToken_;
       lineHasToken_ = token.kind != Tok::Newline;
       // A run of stray bytes is one token and one message.
@@ -104,8 +106,9 @@ class Lexer {
         tokens.back().text = text_.substr(tokens.back().offset, pos_ - tokens.back().offset);
         continue;
       }
-      if (token.kind == Tok::Error)
+      if (token.kind == Tok::Error && !ownMessage) {
         diags_.error(token.loc, "unexpected " + describeByte(token.text[0]));
+      }
       tokens.push_back(token);
     }
     Token eof;
@@ -171,7 +174,7 @@ class Lexer {
     }
     if (isNameStart(c)) return name();
     if (isDigit(c) || (c == '.' && isDigit(peek(1)))) return number();
-    if (c == '.' && isNameStart(peek(1)) && !lineHasToken_) return label();
+    if (c == '.' && isNameStart(peek(1))) return lineHasToken_ ? misplacedLabel() : label();
     if (c == '"') return string();
     if (c == '$' && isHexDigit(peek(1))) return radix(16);
     if (c == '%' && (peek(1) == '0' || peek(1) == '1')) return radix(2);
@@ -251,6 +254,18 @@ class Lexer {
       tag.typeName = std::string(identifier());
     }
     return finish(token);
+  }
+
+  // .name after something on its line: one message, and an Error token the parser passes over.
+  Token misplacedLabel() {
+    Token token = start(Tok::Error);
+    ++pos_;
+    identifier();
+    finish(token);
+    diags_.error(token.loc,
+                 "the label " + std::string(token.text) + " must stand at the start of a line");
+    reported_ = true;
+    return token;
   }
 
   Token label() {
@@ -394,6 +409,7 @@ class Lexer {
   uint32_t line_ = 1;
   size_t lineBegin_ = 0;
   bool lineHasToken_ = false;
+  bool reported_ = false;  // the Error token just made has its own message
 };
 
 }  // namespace

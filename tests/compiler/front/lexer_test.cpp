@@ -161,7 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.kx:1:3: error: unexpected character '@'\nt.kx:1:5: error: unexpected character "
                 "'@'\n"},
         BadCase{"\x01\xe9", "error:\x01\xe9 eof", "t.kx:1:1: error: unexpected byte 0x01\n"},
-        BadCase{"x .y", "name:x error:. name:y eof", "t.kx:1:3: error: unexpected character '.'\n"},
+        BadCase{"x .y", "name:x error:.y eof",
+                "t.kx:1:3: error: the label .y must stand at the start of a line\n"},
+        BadCase{"x . y", "name:x error:. name:y eof",
+                "t.kx:1:3: error: unexpected character '.'\n"},
+        BadCase{"x @.y@", "name:x error:@.y@ eof",
+                "t.kx:1:3: error: unexpected character '@'\n"
+                "t.kx:1:4: error: the label .y must stand at the start of a line\n"},
+        BadCase{"x .y @", "name:x error:.y error:@ eof",
+                "t.kx:1:3: error: the label .y must stand at the start of a line\n"
+                "t.kx:1:6: error: unexpected character '@'\n"},
         BadCase{"\"abc\r\nx", "str:abc nl name:x eof",
                 "t.kx:1:1: error: this string is never closed: expected '\"' before the end of the "
                 "line\n"},
