@@ -168,4 +168,40 @@ TEST(KxcTool, AModuleCarriesTheProgramsSymbolNames) {
   EXPECT_EQ(watched.out, "frame 1 score=7 #coat=1\nframe 2 score=8 #coat=1\n");
 }
 
+TEST(KxcTool, DebugHooksOnlyWithDashGAndLineDirectivesAlways) {
+  Scratch s;
+  std::string src = s.write("hooks.kx",
+                            "x = 1\nFunction F(n)\n  Return n + 1\nEnd Function\n"
+                            "DebugLog F(x)\n");
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(
+      kxc({src, "-o", (s.dir / "plain.kxm").string(), "--emit-c", (s.dir / "plain.c").string()})
+          .status,
+      0);
+  ASSERT_EQ(kxc({src, "-g", "-o", (s.dir / "debug.kxm").string(), "--emit-c",
+                 (s.dir / "debug.c").string()})
+                .status,
+            0);
+  std::string plain = read(s.dir / "plain.c"), debug = read(s.dir / "debug.c");
+  for (const char* hook : {"__kxDebugStmt", "__kxDebugEnter", "__kxDebugLeave"}) {
+    EXPECT_EQ(count(plain, hook), 0u) << hook;
+    EXPECT_GT(count(debug, hook), 0u) << hook;
+  }
+  // Three statements, each hooked once; the main program and F entered; F left.
+  EXPECT_EQ(count(debug, "__kxDebugStmt("), 3u);
+  EXPECT_EQ(count(debug, "__kxDebugEnter("), 2u);
+  EXPECT_EQ(count(debug, "__kxDebugLeave("), 1u);
+  EXPECT_NE(plain.find("#line 1 \"" + src + "\"\nvoid __MAIN(void) {"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("#line 2 \"" + src + "\"\nint32_t _ff("), std::string::npos) << plain;
+  EXPECT_NE(plain.find("#line 5"), std::string::npos) << plain;
+}
+
 }  // namespace
