@@ -74,6 +74,7 @@ class Parser {
       : sources_(sources), file_(file), diags_(diags), context_(context) {
     toks_ = lexFile(sources, file, diags);
     blockDepth_ = context.blockDepth;
+    inFunction_ = context.inFunction;
   }
 
   Block parseFile() {
@@ -1073,11 +1074,10 @@ class Parser {
     if (stmt.again) return;
     Context context;
     context.topLevel = topLevel();
-    context.inFunction = inFunction_ || context_.inFunction;
+    context.inFunction = inFunction_;
     context.includeDepth = context_.includeDepth + 1;
     context.blockDepth = blockDepth_;
     Parser inner(sources_, loaded->id, diags_, context);
-    inner.inFunction_ = context.inFunction;
     stmt.body = inner.parseFile();
   }
 
