@@ -1086,7 +1086,11 @@ class Parser {
     size_t failures = failures_;
     advance();
     auto stmt = std::make_unique<GotoStmt>(kind);
-    if (std::optional<Name> label = expectName("a label name after " + quoted(first.text))) {
+    // A label may be spelled like a keyword (.end, .next): after Goto nothing else can stand.
+    if (isKeyword(tok().kind)) {
+      stmt->label = nameOf(tok());
+      advance();
+    } else if (std::optional<Name> label = expectName("a label name after " + quoted(first.text))) {
       stmt->label = *label;
     }
     expectStatementEnd();

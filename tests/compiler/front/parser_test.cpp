@@ -173,20 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SelectAndJumps, StatementTree,
-    testing::Values(TreeCase{"Select k\n  Case 1, 2\n    a\n  Case 3\n  Default\n    b\nEnd Select",
-                             "(select k (case 1 2 {(cmd a)}) (case 3 {}) (default {(cmd b)}))\n"},
-                    TreeCase{"Select name$ ; which\n\nCase \"a\": x = 1\nEnd Select",
-                             "(select name$ (case \"a\" {(assign x 1)}))\n"},
-                    TreeCase{"Select x: Case 1: y = 1: Default: y = 2: End Select",
-                             "(select x (case 1 {(assign y 1)}) (default {(assign y 2)}))\n"},
-                    TreeCase{".top\nGoto top", "(label top)\n(goto top)\n"},
-                    TreeCase{"  .Sub x = 1\nGosub sub\nReturn",
-                             "(label Sub)\n(assign x 1)\n(gosub sub)\n(return)\n"},
-                    TreeCase{"Return x * 2", "(return (* x 2))\n"}, TreeCase{"End", "(end)\n"},
-                    TreeCase{"Data 1, -2, 3.5, \"four\", LIMIT",
-                             "(data 1 (- 2) 3.5 \"four\" LIMIT)\n"},
-                    TreeCase{"Read a, b#, c$(2), p\\x", "(read a b# (call c$ 2) (\\ p x))\n"},
-                    TreeCase{"Restore\nRestore levels", "(restore)\n(restore levels)\n"}));
+    testing::Values(
+        TreeCase{"Select k\n  Case 1, 2\n    a\n  Case 3\n  Default\n    b\nEnd Select",
+                 "(select k (case 1 2 {(cmd a)}) (case 3 {}) (default {(cmd b)}))\n"},
+        TreeCase{"Select name$ ; which\n\nCase \"a\": x = 1\nEnd Select",
+                 "(select name$ (case \"a\" {(assign x 1)}))\n"},
+        TreeCase{"Select x: Case 1: y = 1: Default: y = 2: End Select",
+                 "(select x (case 1 {(assign y 1)}) (default {(assign y 2)}))\n"},
+        TreeCase{".top\nGoto top", "(label top)\n(goto top)\n"},
+        TreeCase{".End\nGosub end: Goto NEXT", "(label End)\n(gosub end)\n(goto NEXT)\n"},
+        TreeCase{"  .Sub x = 1\nGosub sub\nReturn",
+                 "(label Sub)\n(assign x 1)\n(gosub sub)\n(return)\n"},
+        TreeCase{"Return x * 2", "(return (* x 2))\n"}, TreeCase{"End", "(end)\n"},
+        TreeCase{"Data 1, -2, 3.5, \"four\", LIMIT", "(data 1 (- 2) 3.5 \"four\" LIMIT)\n"},
+        TreeCase{"Read a, b#, c$(2), p\\x", "(read a b# (call c$ 2) (\\ p x))\n"},
+        TreeCase{"Restore\nRestore levels", "(restore)\n(restore levels)\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Declarations, StatementTree,
