@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
     return kInternal;
   }
   if (o.output == kxc_tool::Output::Executable) {
-    if (!kxc_tool::linkExecutable(tc, tmp, module, o.outPath, message)) {
+    std::string debugObject = o.debug ? tmp.file("program.o") : std::string();
+    if (!kxc_tool::linkExecutable(tc, tmp, module, o.outPath, debugObject, message)) {
       say(message);
       return kInternal;
     }

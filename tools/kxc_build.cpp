@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <elf.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 extern char** environ;
@@ -46,6 +49,67 @@ std::string asmString(const std::string& text) {
   return out + "\"";
 }
 
+// The symbols of a module image: name -> offset in its code.
+bool moduleSymbols(const std::string& image, std::map<std::string, uint32_t>& out) {
+  auto word = [&](size_t at, uint32_t& v) {
+    if (at + 4 > image.size()) return false;
+    std::memcpy(&v, image.data() + at, 4);
+    return true;
+  };
+  uint32_t codeSize, count;
+  if (!word(0, codeSize) || !word(4 + size_t(codeSize), count)) return false;
+  size_t at = 8 + size_t(codeSize);
+  for (int32_t k = 0; k < static_cast<int32_t>(count); ++k) {
+    size_t nul = image.find('\0', at);
+    uint32_t offset;
+    if (nul == std::string::npos || !word(nul + 1, offset)) return false;
+    out[image.substr(at, nul - at)] = offset;
+    at = nul + 5;
+  }
+  return true;
+}
+
+// Where kxmod put each allocated section of the object in the module's code: a section is found
+// by the label kxmod gives it (_L<index>) or by a global symbol defined in it. The result, as
+// assembler data: the anchor's offset, the count, then index and offset pairs.
+bool debugMap(const std::string& object, const std::string& image, std::string& out) {
+  std::map<std::string, uint32_t> symbols;
+  if (!moduleSymbols(image, symbols) || !symbols.count("kx_debug_anchor")) return false;
+  Elf32_Ehdr eh;
+  if (object.size() < sizeof eh) return false;
+  std::memcpy(&eh, object.data(), sizeof eh);
+  if (eh.e_shoff + uint64_t(eh.e_shnum) * sizeof(Elf32_Shdr) > object.size()) return false;
+  std::vector<Elf32_Shdr> sh(eh.e_shnum);
+  std::memcpy(sh.data(), object.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf32_Shdr));
+  std::map<unsigned, uint32_t> placed;
+  for (unsigned i = 0; i < sh.size(); ++i) {
+    auto it = symbols.find("_L" + std::to_string(i));
+    if ((sh[i].sh_flags & SHF_ALLOC) && it != symbols.end()) placed[i] = it->second;
+  }
+  for (const Elf32_Shdr& t : sh) {
+    if (t.sh_type != SHT_SYMTAB || t.sh_link >= sh.size()) continue;
+    const Elf32_Shdr& strings = sh[t.sh_link];
+    for (uint32_t off = t.sh_offset; off + sizeof(Elf32_Sym) <= t.sh_offset + t.sh_size &&
+                                     off + sizeof(Elf32_Sym) <= object.size();
+         off += sizeof(Elf32_Sym)) {
+      Elf32_Sym sym;
+      std::memcpy(&sym, object.data() + off, sizeof sym);
+      if (ELF32_ST_BIND(sym.st_info) == STB_LOCAL || sym.st_shndx == SHN_UNDEF ||
+          sym.st_shndx >= sh.size() || placed.count(sym.st_shndx) ||
+          strings.sh_offset + sym.st_name >= object.size())
+        continue;
+      std::string name(object.data() + strings.sh_offset + sym.st_name);
+      auto it = symbols.find(name);
+      if (it != symbols.end()) placed[sym.st_shndx] = it->second - sym.st_value;
+    }
+  }
+  out = "  .long " + std::to_string(symbols["kx_debug_anchor"]) + ", " +
+        std::to_string(placed.size()) + "\n";
+  for (auto& [index, offset] : placed)
+    out += "  .long " + std::to_string(index) + ", " + std::to_string(offset) + "\n";
+  return true;
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -75,6 +139,7 @@ Toolchain findToolchain() {
   tc.kxmod = (bin / "kxmod").string();
   tc.kxrun = (bin / "kxrun").string();
   tc.standaloneLink = (bin.parent_path() / "lib" / "kxc" / "standalone.link").string();
+  tc.debugMain = (bin.parent_path() / "lib" / "kxc" / "debug_main.o").string();
   tc.cc = KX_CC;
   if (!fs::exists(tc.cc, ec)) tc.cc = "gcc";
   return tc;
@@ -166,7 +231,7 @@ bool compileModule(const Toolchain& tc, const TempDir& tmp, const std::string& c
 }
 
 bool linkExecutable(const Toolchain& tc, const TempDir& tmp, const std::string& module,
-                    const std::string& exe, std::string& message) {
+                    const std::string& exe, const std::string& debugObject, std::string& message) {
   // The kit's link, as the build ran it: the folder it ran in, then one argument a line.
   std::ifstream in(tc.standaloneLink);
   if (!in) {
@@ -192,6 +257,20 @@ bool linkExecutable(const Toolchain& tc, const TempDir& tmp, const std::string& 
       << "\nkxres_0_end:\n  .section kxres,\"aw\"\n  .balign 8\n  .long 10, 1111, 1033, 0\n"
          "  .quad kxres_0_begin\n  .quad kxres_0_end - kxres_0_begin\n"
          "  .section .note.GNU-stack,\"\",@progbits\n";
+    if (!debugObject.empty()) {
+      // For gdb: the object the program was compiled to, and where its sections lie.
+      std::string map;
+      if (!debugMap(readAll(debugObject), readAll(module), map)) {
+        message = "internal error: the debug information does not match the module";
+        return false;
+      }
+      s << "  .section .rodata.kxc_debug,\"a\"\n  .balign 16\n  .globl kxc_debug_object\n"
+           "kxc_debug_object:\n  .incbin "
+        << asmString(fs::absolute(debugObject).string())
+        << "\n  .globl kxc_debug_object_end\nkxc_debug_object_end:\n  .balign 4\n"
+           "  .globl kxc_debug_map\nkxc_debug_map:\n"
+        << map;
+    }
     if (!s) {
       message = "cannot write " + res;
       return false;
@@ -206,6 +285,12 @@ bool linkExecutable(const Toolchain& tc, const TempDir& tmp, const std::string& 
       argv.push_back(fs::absolute(exe).string());
       ++i;
       replacedOutput = true;
+      continue;
+    }
+    const std::string mainSuffix = "standalone_main.cpp.o";
+    if (!debugObject.empty() && a.size() > mainSuffix.size() &&
+        a.compare(a.size() - mainSuffix.size(), mainSuffix.size(), mainSuffix) == 0) {
+      argv.push_back(tc.debugMain);
       continue;
     }
     const std::string suffix = "_resources.S.o";

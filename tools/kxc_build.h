@@ -35,6 +35,7 @@ struct Toolchain {
   std::string kxmod;
   std::string kxrun;
   std::string standaloneLink;  // the recorded link of the stand-alone kit
+  std::string debugMain;       // the entry of stand-alones built with -g, for gdb
 };
 Toolchain findToolchain();
 
@@ -55,9 +56,10 @@ bool compileModule(const Toolchain& tc, const TempDir& tmp, const std::string& c
                    const std::string& module, bool debug, std::string& message);
 
 // A stand-alone executable at `exe` embedding the module image, linked as the stand-alone kit
-// was.
+// was. With `debugObject` (the object the module was made from, compiled with -g) it also
+// carries that object for gdb, with the entry that hands it over.
 bool linkExecutable(const Toolchain& tc, const TempDir& tmp, const std::string& module,
-                    const std::string& exe, std::string& message);
+                    const std::string& exe, const std::string& debugObject, std::string& message);
 
 // The flags the generated C is compiled with (those of kxcc, and wrapping integer arithmetic).
 std::vector<std::string> compileFlags(bool debug);

@@ -294,8 +294,8 @@ void Generator::emitMain() {
   line(kHoistMark);
   line("  __kxRestore(__DATA);");
   if (options_.debug)
-    line("  __kxDebugEnter(KX_ADDR(" + stringConstant("") + "), KX_ADDR(" +
-         fileConstant(program_.mainFile) + "), 1);");
+    line("  __kxDebugEnter(KX_ADDR(kx_debug_anchor), KX_ADDR(" + fileConstant(program_.mainFile) +
+         "), 1);");
   indent_ = 1;
   block(program_.statements);
   indent_ = 0;
@@ -380,6 +380,9 @@ std::string Generator::run() {
     decls += "static int32_t kx_gosub[" + std::to_string(kGosubDepth) + "];\n";
     decls += "static int32_t kx_gosubs;\n\n";
   }
+  // In debug builds the main program enters under an empty name that is also a module symbol:
+  // a stand-alone built for gdb finds where the module was loaded by it.
+  if (options_.debug) out += "const char kx_debug_anchor[1] = \"\";\n";
   out += stringDefs_ + "\n" + decls + code;
   return out;
 }

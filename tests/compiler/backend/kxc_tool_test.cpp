@@ -204,4 +204,40 @@ TEST(KxcTool, DebugHooksOnlyWithDashGAndLineDirectivesAlways) {
   EXPECT_NE(plain.find("#line 5"), std::string::npos) << plain;
 }
 
+TEST(KxcTool, GdbStopsAtAProgramLineOfAStandAloneBuiltWithDashG) {
+  if (!fs::exists("/usr/bin/gdb")) GTEST_SKIP() << "gdb is not installed";
+  Scratch s;
+  std::string src =
+      s.write("prog.kx", "x = 1\nFor i = 1 To 3\n  x = x * 2\nNext\nDebugLog \"x = \" + x\n");
+  std::string exe = (s.dir / "prog").string();
+  auto built = kxc({src, "-g", "--exe", exe});
+  ASSERT_EQ(built.status, 0) << built.err;
+  auto r = kxtest::runProcess({"/usr/bin/env",
+                               "SDL_VIDEODRIVER=dummy",
+                               "SDL_AUDIODRIVER=dummy",
+                               "/usr/bin/gdb",
+                               "-nx",
+                               "-batch",
+                               "-ex",
+                               "set breakpoint pending on",
+                               "-ex",
+                               "break prog.kx:3",
+                               "-ex",
+                               "run",
+                               "-ex",
+                               "print l_x",
+                               "-ex",
+                               "continue",
+                               "-ex",
+                               "print l_x",
+                               "-ex",
+                               "kill",
+                               exe});
+  // Stopped twice on the program's line 3, which gdb shows, with x at 1 then 2.
+  EXPECT_NE(r.out.find("hit Breakpoint 1, __MAIN () at " + src + ":3"), std::string::npos)
+      << r.out << r.err;
+  EXPECT_NE(r.out.find("3\t  x = x * 2\n$1 = 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("$2 = 2\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
