@@ -68,6 +68,17 @@ namespace kxc {
 // `f_<name>`: unique within their function or type, free to be C locals or static data.
 // A function's `locals` lists its Locals, implicit locals and For Each variables (parameters
 // excluded); the main program's are Analysis::mainLocals.
+//
+// What the back end does with it, where the tree leaves a choice (notes for the front end):
+// - Gosub inside a function jumps like Goto, since Return there leaves the function; the pass
+//   may want to warn about it. Return in the main program with no Gosub pending raises the
+//   runtime error "Return without Gosub"; Gosubs nested 4096 deep raise "Stack overflow!".
+// - A label whose name is a keyword is taken where it is defined (`.last`, `.forever`) but
+//   cannot be named by Restore, Goto or Gosub (`Restore last`: "expected a label name"); one
+//   of the two should change.
+// - The back end's own C names: globals `_v<key>`, functions `_f<key>`, types `_t<key>`,
+//   arrays `_a<key>`, locals and parameters `l_<key>` (object parameters arrive as `a_<key>`),
+//   labels `L_<key>`; Symbol::cName is not read.
 
 enum class SymbolKind : uint8_t {
   Global,    // Global, visible in the main program and every function
