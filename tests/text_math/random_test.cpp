@@ -155,4 +155,74 @@ TEST(Random, ScalingRoundsEachStepToSinglePrecision) {
   EXPECT_EQ(bits(r.next(-0.7f, 0.3f)), bits(expected));
 }
 
+// Rand's integers: the lowest and highest states reach the two ends of any range of up to
+// 2^31 - 3 values (as many as the states), in either order; every value of a small range
+// comes about equally often; wide ranges are covered.
+TEST(RandomInt, BothEndsComeFromTheEndStatesInEitherOrder) {
+  struct Case {
+    int32_t from, to, lo, hi;
+  } cases[] = {
+      {1, 6, 1, 6},
+      {6, 1, 1, 6},
+      {-3, 2, -3, 2},
+      {5, 5, 5, 5},
+      {0, 1, 0, 1},
+      {-1073741822, 1073741822, -1073741822, 1073741822},
+      {2147483644, 0, 0, 2147483644},
+  };
+  for (const Case& c : cases) {
+    Random first(predecessor(1));
+    EXPECT_EQ(first.nextInt(c.from, c.to), c.lo) << c.from << " " << c.to;
+    EXPECT_EQ(first.state(), 1);
+    Random last(predecessor(kModulus - 1));
+    EXPECT_EQ(last.nextInt(c.from, c.to), c.hi) << c.from << " " << c.to;
+  }
+  // The whole 32-bit range, either way round, is drawn from both halves.
+  Random r;
+  int negative = 0;
+  for (int i = 0; i < 200; ++i) negative += r.nextInt(INT32_MAX, INT32_MIN) < 0;
+  EXPECT_GT(negative, 60);
+  EXPECT_LT(negative, 140);
+}
+
+TEST(RandomInt, SmallRangesComeOutEvenlyAndWideOnesSpread) {
+  Random r;
+  int counts[6] = {};
+  for (int i = 0; i < 60000; ++i) {
+    const int32_t v = r.nextInt(3, -2);
+    ASSERT_GE(v, -2);
+    ASSERT_LE(v, 3);
+    ++counts[v + 2];
+  }
+  for (int n : counts) {
+    EXPECT_GT(n, 9500);
+    EXPECT_LT(n, 10500);
+  }
+  // A range wider than 16 bits reaches values the low 16 bits of the state alone could not.
+  int above = 0, odd = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int32_t v = r.nextInt(0, 1000000);
+    above += v > 65535;
+    odd += v & 1;
+  }
+  EXPECT_GT(above, 900);
+  EXPECT_GT(odd, 400);
+  EXPECT_LT(odd, 600);
+}
+
+TEST(RandomInt, SharesTheStateWithTheFloatsAndFollowsTheSeed) {
+  Random a, b;
+  a.seed(77);
+  b.seed(77);
+  const int32_t first = a.nextInt(1, 1000);
+  EXPECT_EQ(b.nextInt(1, 1000), first);
+  a.next(0.0f, 1.0f);  // one step of the float draw
+  b.step();
+  EXPECT_EQ(a.state(), b.state());
+  EXPECT_EQ(a.nextInt(1, 1000), b.nextInt(1, 1000));
+  Random c;
+  c.seed(78);
+  EXPECT_NE(c.nextInt(1, 1000000), Random(77).nextInt(1, 1000000));
+}
+
 }  // namespace
