@@ -204,6 +204,14 @@ TEST(KxcTool, DebugHooksOnlyWithDashGAndLineDirectivesAlways) {
   EXPECT_NE(plain.find("#line 5"), std::string::npos) << plain;
 }
 
+TEST(KxcTool, StartsWithoutAnyDeviceLibrary) {
+  if (!fs::exists("/usr/bin/readelf")) GTEST_SKIP() << "readelf is not installed";
+  auto r = kxtest::runProcess({"/usr/bin/readelf", "-d", kKxc});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* lib : {"SDL", "X11", "sndfile", "xkbcommon", "xcb", "freetype"})
+    EXPECT_EQ(r.out.find(lib), std::string::npos) << lib << "\n" << r.out;
+}
+
 TEST(KxcTool, GdbStopsAtAProgramLineOfAStandAloneBuiltWithDashG) {
   if (!fs::exists("/usr/bin/gdb")) GTEST_SKIP() << "gdb is not installed";
   Scratch s;
