@@ -40,7 +40,12 @@ class RoguePeer {
                    enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(host_);
   }
-  void send(ENetPeer* peer, const proto::Packet& p) { send(peer, proto::encode(p)); }
+  // Sends p with the secret this peer shows on its links.
+  void send(ENetPeer* peer, proto::Packet p) {
+    p.secret = secret;
+    send(peer, proto::encode(p));
+  }
+  uint64_t secret = 0x5ec7e75ec7e7;
   // The next packet that decodes, within about five seconds.
   bool next(proto::Packet& p, std::vector<uint8_t>& keep) {
     ENetEvent ev;
@@ -124,7 +129,7 @@ TEST(RoguePeer, LiesAreDroppedAndCounted) {
   rogue.send(toA, std::vector<uint8_t>{10, 1, 2});                 // truncated data head
   rogue.send(toA, std::vector<uint8_t>{8, 1, 0, 0, 0, 2, 0});      // truncated announcement
   rogue.send(toA, std::vector<uint8_t>{7, 1, 0, 0, 0, 200, 'x'});  // name longer than its bytes
-  std::vector<uint8_t> huge = proto::encodeDataHeader(b1, 0);
+  std::vector<uint8_t> huge = proto::encodeDataHeader(rogue.secret, b1, 0);
   huge.resize(huge.size() + (1 << 20) + 1, 'h');  // a block over the largest message
   rogue.send(toA, huge);
 

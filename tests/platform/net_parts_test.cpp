@@ -2,7 +2,6 @@
 // addresses and the bounded store of data held back until its player is announced.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "platform/net/enet_address.h"
@@ -64,16 +63,16 @@ TEST(HeldDataTest, ReleasesOnePlayersBlocksInOrderAndKeepsTheRest) {
   ASSERT_TRUE(held.hold(3, block(7, 40, 4)));  // another member's claim to player 7
   EXPECT_EQ(held.bytes(), 100u);
 
-  std::deque<Queued> out;
+  MessageQueue out;
   held.release(2, 7, out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].data, std::vector<uint8_t>(10, 1));
-  EXPECT_EQ(out[1].data, std::vector<uint8_t>(30, 3));
+  EXPECT_EQ(out.at(0).data, std::vector<uint8_t>(10, 1));
+  EXPECT_EQ(out.at(1).data, std::vector<uint8_t>(30, 3));
   EXPECT_EQ(held.bytes(), 60u);
 
   held.release(2, 8, out);
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[2].data, std::vector<uint8_t>(20, 2));
+  EXPECT_EQ(out.at(2).data, std::vector<uint8_t>(20, 2));
   held.release(2, 8, out);  // nothing more from it
   EXPECT_EQ(out.size(), 3u);
   EXPECT_EQ(held.bytes(), 40u);
@@ -90,7 +89,7 @@ TEST(HeldDataTest, TheBoundRefusesABlockAndAMemberThatLeavesGivesItsShareBack) {
   held.forget(2);
   EXPECT_EQ(held.bytes(), 40u);
   EXPECT_TRUE(held.hold(3, block(9, 60, 4)));
-  std::deque<Queued> out;
+  MessageQueue out;
   held.release(2, 7, out);  // what the member that left sent is gone
   EXPECT_TRUE(out.empty());
 

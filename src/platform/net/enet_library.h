@@ -22,6 +22,7 @@ namespace kx::platform::net::enet {
   X(enet_peer_disconnect_later) \
   X(enet_peer_disconnect_now) \
   X(enet_peer_ping_interval) \
+  X(enet_peer_receive) \
   X(enet_peer_reset) \
   X(enet_peer_send) \
   X(enet_peer_timeout) \

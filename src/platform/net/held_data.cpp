@@ -1,4 +1,5 @@
-// Holding data from players not yet announced, within a bound, and handing it on in order.
+// Holding data from players not yet announced, within a bound, and handing it on in order; the
+// queue of messages for the program and what it holds.
 #include "platform/net/held_data.h"
 
 #include <utility>
@@ -12,14 +13,45 @@ bool HeldData::hold(uint32_t member, Queued q) {
   return true;
 }
 
-void HeldData::release(uint32_t member, PlayerId player, std::deque<Queued>& into) {
+void MessageQueue::push(Queued q) {
+  bytes_ += q.cost();
+  if (bytes_ > peak_) peak_ = bytes_;
+  list_.push_back(std::move(q));
+}
+
+void MessageQueue::pop() {
+  bytes_ -= list_.front().cost();
+  list_.pop_front();
+}
+
+size_t MessageQueue::dropPlain(size_t bytes) {
+  size_t freed = 0, dropped = 0;
+  for (auto q = list_.begin(); q != list_.end() && freed < bytes;) {
+    if (!q->guaranteed && q->msg.from != 0) {
+      freed += q->cost();
+      ++dropped;
+      q = list_.erase(q);
+    } else {
+      ++q;
+    }
+  }
+  bytes_ -= freed;
+  return dropped;
+}
+
+void MessageQueue::clear() {
+  list_.clear();
+  bytes_ = 0;
+}
+
+void HeldData::release(uint32_t member, PlayerId player, MessageQueue& into) {
   auto held = byMember_.find(member);
   if (held == byMember_.end()) return;
   std::deque<Queued>& list = held->second;
   for (auto q = list.begin(); q != list.end();) {
     if (q->msg.from == player) {
       bytes_ -= q->data.size();
-      into.push_back(std::move(*q));
+      into.push(std::move(*q));
       q = list.erase(q);
     } else {
       ++q;

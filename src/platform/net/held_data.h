@@ -1,6 +1,7 @@
 // Data held back: a block can arrive from a player whose creation the host has not announced
 // here yet (the sender's link is quicker than the host's). It is kept, within a bound, until
-// the player is announced, then delivered in the order it came.
+// the player is announced, then delivered in the order it came. And the queue of messages
+// held for the program until it receives them, which knows how many bytes it holds.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,33 @@ namespace kx::platform::net::enet {
 struct Queued {
   Received msg;
   std::vector<uint8_t> data;
+  bool guaranteed = true;  // false: a plain message, which may be dropped for room
+
+  // What holding it costs: its block and a share for the entry, so that empty messages count.
+  size_t cost() const { return data.size() + 64; }
+};
+
+// The messages waiting for the program, in the order they came.
+class MessageQueue {
+ public:
+  void push(Queued q);
+  bool empty() const { return list_.empty(); }
+  size_t size() const { return list_.size(); }
+  const Queued& at(size_t i) const { return list_.at(i); }
+  Queued& front() { return list_.front(); }
+  void pop();
+  // Drops plain data messages, oldest first, until `bytes` have been freed or none is left;
+  // the number dropped.
+  size_t dropPlain(size_t bytes);
+  void clear();
+
+  size_t bytes() const { return bytes_; }
+  size_t peak() const { return peak_; }
+
+ private:
+  std::deque<Queued> list_;
+  size_t bytes_ = 0;
+  size_t peak_ = 0;
 };
 
 class HeldData {
@@ -27,7 +55,7 @@ class HeldData {
   // would then exceed the bound.
   bool hold(uint32_t member, Queued q);
   // Moves the blocks that `member` sent from `player`, in the order they came, onto `into`.
-  void release(uint32_t member, PlayerId player, std::deque<Queued>& into);
+  void release(uint32_t member, PlayerId player, MessageQueue& into);
   // Drops what `member` sent (it has left).
   void forget(uint32_t member);
   void clear();

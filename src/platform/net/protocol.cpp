@@ -108,25 +108,37 @@ bool decode(const uint8_t* bytes, size_t size, Packet& out) {
   uint8_t kind;
   r.u8(kind);
   out.kind = static_cast<Kind>(kind);
+  out.version = kVersion;
+  out.secret = 0;
   out.members.clear();
   out.players.clear();
   out.data = nullptr;
   out.dataSize = 0;
+  if (out.kind == Kind::Hello || out.kind == Kind::PeerHello) {
+    // The version comes first, so that an asker of another version can be told so.
+    if (!r.u32(out.version)) return false;
+    if (out.version != kVersion) return true;
+  }
+  if (out.kind == Kind::Refuse && size == 2) return r.u8(out.reason);  // the short form
+  if (!r.u64(out.secret)) return false;
   switch (out.kind) {
-    case Kind::Hello: {
-      uint32_t version;
-      if (!r.u32(version) || version != kVersion || !r.u64(out.instance)) return false;
+    case Kind::Hello:
+      if (!r.u64(out.instance)) return false;
       break;
-    }
     case Kind::Welcome: {
-      uint32_t members, players;
+      uint32_t members;
       if (!r.u32(out.member) || !r.u32(out.hostMember) || !r.u64(out.token) ||
           !r.u32(out.nextPlayer) || !r.name(out.name) || !r.count(members, kMaxMembers, 10))
         return false;
       out.members.resize(members);
       for (MemberEntry& m : out.members)
         if (!r.u32(m.member) || !r.u32(m.ip) || !r.u16(m.port)) return false;
-      if (!r.count(players, kMaxPlayers, 9)) return false;
+      if (!r.u32(out.count) || out.count > kMaxPlayers) return false;
+      break;
+    }
+    case Kind::Roster: {
+      uint32_t players;
+      if (!r.count(players, kMaxRosterPiece, 9) || players == 0) return false;
       out.players.resize(players);
       for (PlayerEntry& p : out.players)
         if (!r.u32(p.id) || !r.u32(p.owner) || !r.name(p.name) || p.id == 0) return false;
@@ -135,13 +147,9 @@ bool decode(const uint8_t* bytes, size_t size, Packet& out) {
     case Kind::Refuse:
       if (!r.u8(out.reason)) return false;
       break;
-    case Kind::PeerHello: {
-      uint32_t version;
-      if (!r.u32(version) || version != kVersion || !r.u64(out.instance) || !r.u32(out.member) ||
-          !r.u64(out.token))
-        return false;
+    case Kind::PeerHello:
+      if (!r.u64(out.instance) || !r.u32(out.member) || !r.u64(out.token)) return false;
       break;
-    }
     case Kind::PeerWelcome:
       if (!r.u32(out.member)) return false;
       break;
@@ -151,6 +159,9 @@ bool decode(const uint8_t* bytes, size_t size, Packet& out) {
       break;
     case Kind::CreatePlayer:
       if (!r.u32(out.request) || !r.name(out.name)) return false;
+      break;
+    case Kind::PlayerRefused:
+      if (!r.u32(out.request)) return false;
       break;
     case Kind::PlayerAdded:
       if (!r.u32(out.player) || !r.u32(out.member) || !r.u32(out.request) || !r.name(out.name) ||
@@ -187,9 +198,10 @@ std::vector<uint8_t> encode(const Packet& p) {
     return std::move(w.out);
   }
   w.u8(static_cast<uint8_t>(p.kind));
+  if (p.kind == Kind::Hello || p.kind == Kind::PeerHello) w.u32(kVersion);
+  w.u64(p.secret);
   switch (p.kind) {
     case Kind::Hello:
-      w.u32(kVersion);
       w.u64(p.instance);
       break;
     case Kind::Welcome:
@@ -204,6 +216,9 @@ std::vector<uint8_t> encode(const Packet& p) {
         w.u32(m.ip);
         w.u16(m.port);
       }
+      w.u32(p.count);
+      break;
+    case Kind::Roster:
       w.u32(static_cast<uint32_t>(p.players.size()));
       for (const PlayerEntry& e : p.players) {
         w.u32(e.id);
@@ -215,7 +230,6 @@ std::vector<uint8_t> encode(const Packet& p) {
       w.u8(p.reason);
       break;
     case Kind::PeerHello:
-      w.u32(kVersion);
       w.u64(p.instance);
       w.u32(p.member);
       w.u64(p.token);
@@ -232,6 +246,9 @@ std::vector<uint8_t> encode(const Packet& p) {
     case Kind::CreatePlayer:
       w.u32(p.request);
       w.name(p.name);
+      break;
+    case Kind::PlayerRefused:
+      w.u32(p.request);
       break;
     case Kind::PlayerAdded:
       w.u32(p.player);
@@ -253,9 +270,14 @@ std::vector<uint8_t> encode(const Packet& p) {
   return std::move(w.out);
 }
 
-std::vector<uint8_t> encodeDataHeader(uint32_t from, uint32_t to) {
+std::vector<uint8_t> encodeShortRefuse(uint8_t reason) {
+  return {static_cast<uint8_t>(Kind::Refuse), reason};
+}
+
+std::vector<uint8_t> encodeDataHeader(uint64_t secret, uint32_t from, uint32_t to) {
   Writer w;
   w.u8(static_cast<uint8_t>(Kind::Data));
+  w.u64(secret);
   w.u32(from);
   w.u32(to);
   return std::move(w.out);

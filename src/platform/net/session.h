@@ -36,9 +36,19 @@ struct Settings {
   uint32_t timeoutMs = 0;
   uint32_t enumWaitMs = 400;      // how long an enumeration collects answers
   uint32_t connectWaitMs = 3000;  // how long joining waits for the host and the other members
+  // How long an incoming link may take to finish the session's handshake before it is dropped.
+  uint32_t handshakeMs = 2000;
+  // Players one machine may have in a session: CreatePlayer beyond it gives 0, and a host
+  // grants no member more.
+  uint32_t playersPerMachine = 64;
+  // Bytes of messages held for the program until it receives them. Past it, plain messages are
+  // dropped and the links whose messages wait are no longer read, so that their senders are
+  // held back by the transport; guaranteed messages are never dropped.
+  uint32_t heldBytes = 4 << 20;
 
-  // Defaults, overridden by KESTRIX_NET_PORT, KESTRIX_NET_BROADCAST, KESTRIX_NET_TIMEOUT_MS
-  // and KESTRIX_NET_ENUM_MS where they are set.
+  // Defaults, overridden by KESTRIX_NET_PORT, KESTRIX_NET_BROADCAST, KESTRIX_NET_TIMEOUT_MS,
+  // KESTRIX_NET_ENUM_MS, KESTRIX_NET_HANDSHAKE_MS, KESTRIX_NET_PLAYERS and
+  // KESTRIX_NET_HELD_BYTES where they are set.
   static Settings fromEnvironment();
 };
 
@@ -75,11 +85,16 @@ enum class RecvResult {
   Failed,          // no open session
 };
 
-// Counters of what the service has refused to trust.
+// Counters of what the service has refused to trust, and of what it holds for the program.
 struct Stats {
-  uint64_t malformed = 0;  // packets that failed to decode, truncated or oversized
-  uint64_t spoofed = 0;    // data claiming a player its connection did not create
-  uint64_t refused = 0;    // control packets from a peer with no right to send them
+  uint64_t malformed = 0;   // packets that failed to decode, truncated or oversized
+  uint64_t spoofed = 0;     // data claiming a player its connection did not create
+  uint64_t refused = 0;     // control packets from a peer with no right to send them
+  uint64_t forged = 0;      // session packets that did not show their link's secret
+  uint64_t unfinished = 0;  // links dropped or turned away for not finishing the handshake
+  uint64_t dropped = 0;     // plain messages dropped because too much was held for the program
+  uint64_t heldBytes = 0;   // bytes held for the program now
+  uint64_t heldPeak = 0;    // the most bytes held for the program at once
 };
 
 // One session object: bound to a connection (an address or the local network), it lists the

@@ -2,10 +2,12 @@
 // that services the socket, the session's players, sending and receiving, and closing.
 #include "platform/net/session_enet.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <random>
 
 #include "platform/net/enet_address.h"
 #include "platform/net/enet_library.h"
@@ -24,11 +26,14 @@ int interceptCallback(ENetHost* host, ENetEvent*) {
 }  // namespace
 
 uint64_t randomWord() {
-  static std::mutex mu;
-  static std::random_device device;
-  std::lock_guard lock(mu);
   uint64_t v = 0;
-  while (v == 0) v = (static_cast<uint64_t>(device()) << 32) ^ device();
+  while (v == 0) {
+    ssize_t n = getrandom(&v, sizeof v, 0);
+    if (n != static_cast<ssize_t>(sizeof v)) {
+      if (n < 0 && errno != EINTR && errno != EAGAIN) std::abort();  // no random source at all
+      v = 0;
+    }
+  }
   return v;
 }
 
@@ -68,7 +73,7 @@ RecvResult EnetSession::receive(Received& msg, void* buffer, size_t capacity) {
   msg = q.msg;
   msg.size = q.data.size();
   if (!q.data.empty()) std::memcpy(buffer, q.data.data(), q.data.size());
-  queue_.pop_front();
+  queue_.pop();
   return RecvResult::Ok;
 }
 
@@ -84,7 +89,10 @@ uint16_t EnetSession::port() const {
 
 Stats EnetSession::stats() const {
   std::lock_guard lock(mu_);
-  return stats_;
+  Stats s = stats_;
+  s.heldBytes = queue_.bytes();
+  s.heldPeak = queue_.peak();
+  return s;
 }
 
 std::vector<Player>::iterator EnetSession::findPlayer(PlayerId id) {
@@ -97,6 +105,8 @@ bool EnetSession::makeHost(const ENetAddress* bindTo) {
   if (!host_) return false;
   host_->intercept = interceptCallback;
   host_->maximumPacketSize = kMaxPacketSize;
+  // What one link may have waiting inside ENet, undelivered, before ENet takes no more of it.
+  host_->maximumWaitingData = std::max<size_t>(settings_.heldBytes, kMaxPacketSize);
   if (!bindTo || bindTo->port == 0) {
     ENetAddress actual{};
     if (gEnet.enet_socket_get_address(host_->socket, &actual) == 0)
@@ -134,6 +144,7 @@ void EnetSession::run() {
 
 void EnetSession::serviceLocked() {
   tServicing = this;
+  if (!heldLinks_.empty()) resumeHeld(queue_.bytes() < settings_.heldBytes);
   ENetEvent ev;
   while (host_ && gEnet.enet_host_service(host_, &ev, 0) > 0) {
     switch (ev.type) {
@@ -144,7 +155,8 @@ void EnetSession::serviceLocked() {
         onDisconnect(ev.peer);
         break;
       case ENET_EVENT_TYPE_RECEIVE:
-        onPacket(ev.peer, ev.packet->data, ev.packet->dataLength);
+        onPacket(ev.peer, ev.packet->data, ev.packet->dataLength,
+                 (ev.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0);
         gEnet.enet_packet_destroy(ev.packet);
         break;
       default:
@@ -152,7 +164,7 @@ void EnetSession::serviceLocked() {
     }
   }
   tServicing = nullptr;
-  if (!unlinked_.empty()) expireUnlinked();
+  if (host_) expireUnfinished();
   cv_.notify_all();
 }
 
@@ -200,13 +212,12 @@ bool EnetSession::openJoin(uint64_t instance) {
   instance_ = instance;
   name_ = it->first.name;
   join_ = JoinState::Waiting;
-  joinPeer_ = gEnet.enet_host_connect(host_, &it->second, 2, 0);
+  joinPeer_ = openLink(it->second);
   if (!joinPeer_) {
     gEnet.enet_host_destroy(host_);
     host_ = nullptr;
     return false;
   }
-  configure(joinPeer_);
   lock.unlock();
   startThread();
   lock.lock();
@@ -216,10 +227,14 @@ bool EnetSession::openJoin(uint64_t instance) {
     // Members that did not answer in time are left out; the others form the session.
     for (auto& [peer, member] : outgoing_) {
       gEnet.enet_peer_reset(peer);
+      secrets_.erase(peer);
       members_.erase(member);
     }
     outgoing_.clear();
-    join_ = JoinState::Done;
+    // The list of players comes over the host's link; a long one may take a while more.
+    cv_.wait_for(lock, std::chrono::milliseconds(settings_.connectWaitMs),
+                 [&] { return rosterLeft_ == 0 || join_ == JoinState::Failed; });
+    if (join_ == JoinState::Linking && rosterLeft_ == 0) join_ = JoinState::Done;
   }
   if (join_ != JoinState::Done) {
     lock.unlock();
@@ -237,7 +252,10 @@ void EnetSession::resetState() {
   members_.clear();
   waitingHellos_.clear();
   outgoing_.clear();
-  unlinked_.clear();
+  secrets_.clear();
+  heldLinks_.clear();
+  pending_.fill(Pending{});
+  rosterLeft_ = 0;
   players_.clear();
   replies_.clear();
   held_.clear();
@@ -269,16 +287,70 @@ void EnetSession::close() {
   lastFound_.clear();
 }
 
-void EnetSession::sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable) {
-  ENetPacket* packet = gEnet.enet_packet_create(bytes.data(), bytes.size(),
-                                                reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (packet && gEnet.enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) < 0)
+void EnetSession::sendRaw(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
+  ENetPacket* packet =
+      gEnet.enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (packet && gEnet.enet_peer_send(peer, kReliableChannel, packet) < 0)
     gEnet.enet_packet_destroy(packet);
 }
 
-void EnetSession::sendToMembers(const std::vector<uint8_t>& bytes, bool reliable) {
+void EnetSession::sendTo(ENetPeer* peer, Packet p) {
+  auto secret = secrets_.find(peer);
+  p.secret = secret == secrets_.end() ? 0 : secret->second;
+  sendRaw(peer, encode(p));
+}
+
+void EnetSession::sendToMembers(const Packet& p) {
   for (auto& [id, m] : members_)
-    if (m.linked) sendTo(m.peer, bytes, reliable);
+    if (m.linked) sendTo(m.peer, p);
+}
+
+void EnetSession::sendData(ENetPeer* peer, PlayerId from, PlayerId to, const uint8_t* block,
+                           size_t size, bool reliable) {
+  auto secret = secrets_.find(peer);
+  std::vector<uint8_t> head =
+      encodeDataHeader(secret == secrets_.end() ? 0 : secret->second, from, to);
+  ENetPacket* packet = gEnet.enet_packet_create(nullptr, head.size() + size,
+                                                reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) return;
+  std::memcpy(packet->data, head.data(), head.size());
+  if (size) std::memcpy(packet->data + head.size(), block, size);
+  if (gEnet.enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) < 0)
+    gEnet.enet_packet_destroy(packet);
+}
+
+ENetPeer* EnetSession::openLink(const ENetAddress& to) {
+  ENetPeer* peer = gEnet.enet_host_connect(host_, &to, 2, 0);
+  if (!peer) return nullptr;
+  configure(peer);
+  peer->data = nullptr;
+  secrets_[peer] = randomWord();
+  return peer;
+}
+
+void EnetSession::forgetLink(ENetPeer* peer) {
+  secrets_.erase(peer);
+  waitingHellos_.erase(peer);
+  heldLinks_.erase(peer);
+}
+
+void EnetSession::enqueue(ENetPeer* from, Queued q) {
+  size_t bound = settings_.heldBytes;
+  if (queue_.bytes() + q.cost() > bound) {
+    if (!q.guaranteed) {
+      ++stats_.dropped;
+      holdBack(from);
+      return;
+    }
+    stats_.dropped += queue_.dropPlain(queue_.bytes() + q.cost() - bound);
+  }
+  queue_.push(std::move(q));
+  if (queue_.bytes() >= bound) holdBack(from);
+}
+
+size_t EnetSession::playersOf(uint32_t member) const {
+  return static_cast<size_t>(std::count_if(players_.begin(), players_.end(),
+                                           [&](const Player& p) { return p.owner == member; }));
 }
 
 size_t EnetSession::linkedCount() const {
@@ -292,13 +364,14 @@ void EnetSession::queueNotice(Notice n, PlayerId player, const std::string& name
   q.msg.notice = n;
   q.msg.player = player;
   q.msg.playerName = name;
-  queue_.push_back(std::move(q));
+  queue_.push(std::move(q));
 }
 
 PlayerId EnetSession::createPlayer(const std::string& rawName) {
   std::unique_lock lock(mu_);
   if (!open_) return 0;
   std::string name = cutName(rawName);
+  if (playersOf(myMember_) >= settings_.playersPerMachine) return 0;
   if (isHost_) {
     Player pl{nextPlayer_++, myMember_, name};
     players_.push_back(pl);
@@ -307,7 +380,7 @@ PlayerId EnetSession::createPlayer(const std::string& rawName) {
     added.player = pl.id;
     added.member = myMember_;
     added.name = name;
-    sendToMembers(encode(added));
+    sendToMembers(added);
     gEnet.enet_host_flush(host_);
     return pl.id;
   }
@@ -320,14 +393,14 @@ PlayerId EnetSession::createPlayer(const std::string& rawName) {
   ask.kind = Kind::CreatePlayer;
   ask.request = request;
   ask.name = name;
-  sendTo(host->second.peer, encode(ask));
+  sendTo(host->second.peer, ask);
   gEnet.enet_host_flush(host_);
   uint32_t askedOf = hostMember_;
   cv_.wait_for(lock, std::chrono::milliseconds(settings_.connectWaitMs),
                [&] { return replies_[request] != 0 || !open_ || hostMember_ != askedOf; });
   PlayerId id = replies_[request];
   replies_.erase(request);
-  return id;
+  return id == kNoPlayer ? 0 : id;
 }
 
 bool EnetSession::destroyPlayer(PlayerId id) {
@@ -339,7 +412,7 @@ bool EnetSession::destroyPlayer(PlayerId id) {
   Packet gone;
   gone.kind = Kind::PlayerRemoved;
   gone.player = id;
-  sendToMembers(encode(gone));
+  sendToMembers(gone);
   gEnet.enet_host_flush(host_);
   return true;
 }
@@ -349,11 +422,10 @@ bool EnetSession::send(PlayerId from, PlayerId to, bool guaranteed, const void* 
   if (!open_ || size > kMaxMessageSize || (size && !data)) return false;
   auto sender = findPlayer(from);
   if (sender == players_.end() || sender->owner != myMember_) return false;
-  std::vector<uint8_t> bytes = encodeDataHeader(from, to);
   const uint8_t* block = static_cast<const uint8_t*>(data);
-  bytes.insert(bytes.end(), block, block + size);
   if (to == 0) {
-    sendToMembers(bytes, guaranteed);
+    for (auto& [id, m] : members_)
+      if (m.linked) sendData(m.peer, from, to, block, size, guaranteed);
   } else {
     auto target = findPlayer(to);
     if (target == players_.end()) return false;
@@ -362,12 +434,13 @@ bool EnetSession::send(PlayerId from, PlayerId to, bool guaranteed, const void* 
       q.msg.from = from;
       q.msg.to = to;
       q.data.assign(block, block + size);
-      queue_.push_back(std::move(q));
+      q.guaranteed = guaranteed;
+      enqueue(nullptr, std::move(q));
       return true;
     }
     auto m = members_.find(target->owner);
     if (m == members_.end() || !m->second.linked) return false;
-    sendTo(m->second.peer, bytes, guaranteed);
+    sendData(m->second.peer, from, to, block, size, guaranteed);
   }
   gEnet.enet_host_flush(host_);
   return true;

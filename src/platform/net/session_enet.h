@@ -7,6 +7,7 @@
 
 #include <enet/enet.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,11 +32,14 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kPlainChannel = 1;
 constexpr size_t kMaxLinks = 64;
+constexpr size_t kUnfinishedPerSource = 4;   // links one address may have mid-handshake
 constexpr size_t kMaxHeldBytes = 4 << 20;    // data held back until its player is announced
 constexpr uint32_t kPlayerIdSkip = 0x10000;  // a new host skips ids the old one may have used
 constexpr uint32_t kMemberIdSkip = 0x100;
+constexpr PlayerId kNoPlayer = 0xffffffff;  // a player request the host turned down
 
-// A random word, never 0: session instances, link tokens and search requests.
+// A random word from the system's random source, never 0: session instances, link secrets and
+// tokens, search requests.
 uint64_t randomWord();
 
 struct Player {
@@ -87,8 +92,15 @@ class EnetSession final : public Session {
   void run();
   void serviceLocked();
   void queueNotice(Notice n, PlayerId player = 0, const std::string& name = {});
-  void sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable = true);
-  void sendToMembers(const std::vector<uint8_t>& bytes, bool reliable = true);
+  // A packet over one link, with that link's secret; to every linked member.
+  void sendTo(ENetPeer* peer, protocol::Packet p);
+  void sendToMembers(const protocol::Packet& p);
+  void sendRaw(ENetPeer* peer, const std::vector<uint8_t>& bytes);
+  void sendData(ENetPeer* peer, PlayerId from, PlayerId to, const uint8_t* block, size_t size,
+                bool reliable);
+  // A new outgoing link, with a fresh secret for it; null when no slot is free.
+  ENetPeer* openLink(const ENetAddress& to);
+  void forgetLink(ENetPeer* peer);
   void configure(ENetPeer* peer);
   size_t linkedCount() const;
   void resetState();
@@ -98,15 +110,31 @@ class EnetSession final : public Session {
   // session_members.cpp
   void onConnect(ENetPeer* peer);
   void onDisconnect(ENetPeer* peer);
-  void onPacket(ENetPeer* peer, const uint8_t* bytes, size_t size);
+  void onPacket(ENetPeer* peer, const uint8_t* bytes, size_t size, bool guaranteed);
   void onUnlinked(ENetPeer* peer, const protocol::Packet& p);
-  void onLinked(uint32_t member, ENetPeer* peer, const protocol::Packet& p);
+  void onLinked(uint32_t member, ENetPeer* peer, const protocol::Packet& p, bool guaranteed);
   void admit(ENetPeer* peer, const protocol::Packet& hello);
   void tryLink(ENetPeer* peer, const protocol::Packet& hello);
   void addPlayer(const Player& p, uint32_t request);
-  void deliver(uint32_t member, const protocol::Packet& p);
+  void deliver(ENetPeer* peer, uint32_t member, const protocol::Packet& p, bool guaranteed);
+  bool welcomeIsSound(ENetPeer* peer, const protocol::Packet& p) const;
   void checkJoin();
-  void expireUnlinked();
+  size_t playersOf(uint32_t member) const;
+  // A message for the program, from the link `from` (null for this machine's own), within the
+  // bound of what is held: plain messages go first, and a link that adds past it is held back.
+  void enqueue(ENetPeer* from, Queued q);
+
+  // session_links.cpp
+  // Whether a link is one that another machine opened and that has not finished the handshake.
+  bool unfinished(const ENetPeer* peer) const;
+  size_t unfinishedFrom(uint32_t ip) const;
+  // Drops incoming links that have taken longer than the handshake may.
+  void expireUnfinished();
+  // Stops dispatching what a link brings (it waits inside ENet, which then stops taking more
+  // from it), and starts again.
+  void holdBack(ENetPeer* peer);
+  // Every held link (all), or those that are going.
+  void resumeHeld(bool all);
 
   static uint32_t memberOf(ENetPeer* peer) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(peer->data));
@@ -136,11 +164,18 @@ class EnetSession final : public Session {
   std::map<uint32_t, Member> members_;
   std::map<ENetPeer*, protocol::Packet> waitingHellos_;  // PeerHellos of members not yet announced
   std::map<ENetPeer*, uint32_t> outgoing_;               // links a joiner opens, by member
-  std::map<ENetPeer*, Clock::time_point> unlinked_;      // incoming links that said nothing yet
+  std::map<ENetPeer*, uint64_t> secrets_;                // each link's, once agreed
+  uint32_t rosterLeft_ = 0;                              // players a Welcome said would follow
   std::vector<Player> players_;
   std::map<uint32_t, PlayerId> replies_;  // player requests answered by the host
   HeldData held_{kMaxHeldBytes};          // data from players not yet announced
-  std::deque<Queued> queue_;
+  MessageQueue queue_;
+  std::set<ENetPeer*> heldLinks_;  // links whose packets are not dispatched for now
+  struct Pending {
+    uint32_t connectId = 0;
+    Clock::time_point since;
+  };
+  std::array<Pending, kMaxLinks> pending_{};  // by peer slot: since when it is unfinished
   bool hadPeers_ = false;
   JoinState join_ = JoinState::Idle;
   ENetPeer* joinPeer_ = nullptr;

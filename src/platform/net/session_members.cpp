@@ -1,8 +1,12 @@
 // The membership protocol of the session over ENet: the host admits joiners and tells the
 // members about each other, members link to each other with the host's tokens, players are
 // announced by the host, data is delivered to the players of this machine, and the earliest
-// member takes over when the host leaves.
+// member takes over when the host leaves. Each link has a secret, drawn by the side that opens
+// it and shown in every packet over it; packets without it are counted and dropped.
 #include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
 
 #include "platform/net/enet_library.h"
 #include "platform/net/session_enet.h"
@@ -17,7 +21,7 @@ void EnetSession::onConnect(ENetPeer* peer) {
     Packet hello;
     hello.kind = Kind::Hello;
     hello.instance = instance_;
-    sendTo(peer, encode(hello));
+    sendTo(peer, hello);
     return;
   }
   auto out = outgoing_.find(peer);
@@ -27,31 +31,17 @@ void EnetSession::onConnect(ENetPeer* peer) {
     hello.instance = instance_;
     hello.member = myMember_;
     hello.token = myToken_;
-    sendTo(peer, encode(hello));
+    sendTo(peer, hello);
+    return;
   }
-  // An incoming link stays unlinked until it shows a Hello or a PeerHello, for a while.
-  unlinked_[peer] = Clock::now();
-}
-
-void EnetSession::expireUnlinked() {
-  auto limit = std::chrono::milliseconds(2 * settings_.connectWaitMs);
-  for (auto it = unlinked_.begin(); it != unlinked_.end();) {
-    if (memberOf(it->first) != 0) {
-      it = unlinked_.erase(it);
-    } else if (Clock::now() - it->second > limit) {
-      ++stats_.refused;
-      waitingHellos_.erase(it->first);
-      gEnet.enet_peer_disconnect_now(it->first, 0);
-      it = unlinked_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // An incoming link stays unlinked until it shows a Hello or a PeerHello, for a while (see
+  // expireUnfinished); what a former use of its slot left is forgotten.
+  peer->data = nullptr;
+  forgetLink(peer);
 }
 
 void EnetSession::onDisconnect(ENetPeer* peer) {
-  waitingHellos_.erase(peer);
-  unlinked_.erase(peer);
+  forgetLink(peer);
   if (peer == joinPeer_ && join_ == JoinState::Waiting) {
     join_ = JoinState::Failed;
     joinPeer_ = nullptr;
@@ -98,17 +88,45 @@ void EnetSession::onDisconnect(ENetPeer* peer) {
   }
 }
 
-void EnetSession::onPacket(ENetPeer* peer, const uint8_t* bytes, size_t size) {
+void EnetSession::onPacket(ENetPeer* peer, const uint8_t* bytes, size_t size, bool guaranteed) {
   Packet p;
   if (!decode(bytes, size, p)) {
     ++stats_.malformed;
+    return;
+  }
+  bool asks = p.kind == Kind::Hello || p.kind == Kind::PeerHello;
+  if (asks && p.version != kVersion) {
+    // Told in the form every version reads, so that an older peer knows why.
+    ++stats_.refused;
+    sendRaw(peer, encodeShortRefuse(kRefusedVersion));
+    gEnet.enet_peer_disconnect_later(peer, 0);
+    return;
+  }
+  auto secret = secrets_.find(peer);
+  if (secret == secrets_.end()) {
+    // An incoming link agrees its secret in its first Hello or PeerHello.
+    if (!asks || p.secret == 0 || memberOf(peer) != 0) {
+      ++stats_.refused;
+      return;
+    }
+    secrets_[peer] = p.secret;
+  } else if (p.secret != secret->second) {
+    if (peer == joinPeer_ && join_ == JoinState::Waiting && p.kind == Kind::Refuse &&
+        p.secret == 0 && p.reason == kRefusedVersion) {
+      std::fprintf(stderr,
+                   "kestrix: the session's host speaks another version of the session "
+                   "protocol; not joined\n");
+      join_ = JoinState::Failed;
+      return;
+    }
+    ++stats_.forged;
     return;
   }
   uint32_t member = memberOf(peer);
   if (member == 0)
     onUnlinked(peer, p);
   else
-    onLinked(member, peer, p);
+    onLinked(member, peer, p, guaranteed);
 }
 
 void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
@@ -117,8 +135,9 @@ void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
       join_ = JoinState::Failed;
       return;
     }
-    if (p.kind != Kind::Welcome || p.member == 0 || p.hostMember == 0 || p.member == p.hostMember) {
+    if (p.kind != Kind::Welcome || !welcomeIsSound(peer, p)) {
       ++stats_.refused;
+      if (p.kind == Kind::Welcome) join_ = JoinState::Failed;  // no host of ours says that
       return;
     }
     myMember_ = p.member;
@@ -129,20 +148,15 @@ void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
     peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(p.hostMember));
     members_[p.hostMember] = Member{peer, true, 0};
     hadPeers_ = true;
-    for (const PlayerEntry& e : p.players) {
-      if (findPlayer(e.id) == players_.end()) players_.push_back({e.id, e.owner, e.name});
-      nextPlayer_ = std::max(nextPlayer_, e.id + 1);
-    }
+    rosterLeft_ = p.count;
     join_ = JoinState::Linking;
     for (const MemberEntry& m : p.members) {
-      if (m.member == 0 || m.member == myMember_ || members_.count(m.member)) continue;
       nextMember_ = std::max(nextMember_, m.member + 1);
       ENetAddress a{};
       a.host = m.ip;
       a.port = m.port;
-      ENetPeer* link = gEnet.enet_host_connect(host_, &a, 2, 0);
+      ENetPeer* link = openLink(a);
       if (!link) continue;
-      configure(link);
       members_[m.member] = Member{link, false, 0};
       outgoing_[link] = m.member;
     }
@@ -170,16 +184,33 @@ void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
   }
 }
 
+bool EnetSession::welcomeIsSound(ENetPeer* peer, const Packet& p) const {
+  if (p.member == 0 || p.hostMember == 0 || p.member == p.hostMember) return false;
+  // The members a joiner links to are the ones the host's link names, no more than the
+  // session can hold, each once, at an address a machine can have, other than the host's.
+  if (p.members.size() + 1 >= kMaxLinks) return false;
+  std::set<uint32_t> ids;
+  std::set<std::pair<uint32_t, uint16_t>> addresses{{peer->address.host, peer->address.port}};
+  for (const MemberEntry& m : p.members) {
+    uint32_t ip = ENET_NET_TO_HOST_32(m.ip);
+    bool unicast = ip != 0 && ip != 0xffffffffu && (ip >> 28) != 0xe && (ip >> 28) != 0xf;
+    if (m.member == 0 || m.member == p.member || m.member == p.hostMember || !unicast ||
+        m.port == 0 || !ids.insert(m.member).second || !addresses.insert({m.ip, m.port}).second)
+      return false;
+  }
+  return true;
+}
+
 void EnetSession::checkJoin() {
-  if (join_ == JoinState::Linking && outgoing_.empty()) join_ = JoinState::Done;
+  if (join_ == JoinState::Linking && outgoing_.empty() && rosterLeft_ == 0) join_ = JoinState::Done;
 }
 
 void EnetSession::admit(ENetPeer* peer, const Packet& hello) {
   if (!open_ || !isHost_ || hello.instance != instance_) {
     Packet refuse;
     refuse.kind = Kind::Refuse;
-    refuse.reason = 1;
-    sendTo(peer, encode(refuse));
+    refuse.reason = kRefusedSession;
+    sendTo(peer, refuse);
     gEnet.enet_peer_disconnect_later(peer, 0);
     return;
   }
@@ -194,15 +225,26 @@ void EnetSession::admit(ENetPeer* peer, const Packet& hello) {
   welcome.name = name_;
   for (const auto& [id, m] : members_)
     if (m.linked) welcome.members.push_back({id, m.peer->address.host, m.peer->address.port});
-  for (const Player& pl : players_) welcome.players.push_back({pl.id, pl.owner, pl.name});
+  welcome.count = static_cast<uint32_t>(players_.size());
   Packet joined;
   joined.kind = Kind::MemberJoined;
   joined.member = member;
   joined.ip = peer->address.host;
   joined.port = peer->address.port;
   joined.token = token;
-  sendToMembers(encode(joined));
-  sendTo(peer, encode(welcome));
+  sendToMembers(joined);
+  sendTo(peer, welcome);
+  // The players follow in pieces, each well within the largest packet, in order on the link.
+  Packet roster;
+  roster.kind = Kind::Roster;
+  for (const Player& pl : players_) {
+    roster.players.push_back({pl.id, pl.owner, pl.name});
+    if (roster.players.size() == kMaxRosterPiece) {
+      sendTo(peer, roster);
+      roster.players.clear();
+    }
+  }
+  if (!roster.players.empty()) sendTo(peer, roster);
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(member));
   members_[member] = Member{peer, true, 0};
   hadPeers_ = true;
@@ -234,7 +276,7 @@ void EnetSession::tryLink(ENetPeer* peer, const Packet& hello) {
   Packet welcome;
   welcome.kind = Kind::PeerWelcome;
   welcome.member = myMember_;
-  sendTo(peer, encode(welcome));
+  sendTo(peer, welcome);
 }
 
 void EnetSession::addPlayer(const Player& pl, uint32_t request) {
@@ -250,7 +292,7 @@ void EnetSession::addPlayer(const Player& pl, uint32_t request) {
       Packet gone;
       gone.kind = Kind::PlayerRemoved;
       gone.player = pl.id;
-      sendToMembers(encode(gone));
+      sendToMembers(gone);
     }
     return;
   }
@@ -260,7 +302,7 @@ void EnetSession::addPlayer(const Player& pl, uint32_t request) {
   held_.release(pl.owner, pl.id, queue_);
 }
 
-void EnetSession::deliver(uint32_t member, const Packet& p) {
+void EnetSession::deliver(ENetPeer* peer, uint32_t member, const Packet& p, bool guaranteed) {
   if (p.to != 0) {
     auto to = findPlayer(p.to);
     if (to == players_.end() || to->owner != myMember_) {
@@ -272,23 +314,23 @@ void EnetSession::deliver(uint32_t member, const Packet& p) {
   q.msg.from = p.from;
   q.msg.to = p.to;
   q.data.assign(p.data, p.data + p.dataSize);
+  q.guaranteed = guaranteed;
   auto from = findPlayer(p.from);
   if (from != players_.end()) {
     if (from->owner != member) {
       ++stats_.spoofed;
       return;
     }
-    queue_.push_back(std::move(q));
+    enqueue(peer, std::move(q));
     return;
   }
   if (!held_.hold(member, std::move(q))) ++stats_.spoofed;
 }
 
-void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p) {
-  (void)peer;
+void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p, bool guaranteed) {
   switch (p.kind) {
     case Kind::Data:
-      deliver(member, p);
+      deliver(peer, member, p, guaranteed);
       break;
     case Kind::MemberJoined: {
       if (member != hostMember_ || p.member == 0 || p.member == myMember_ ||
@@ -314,6 +356,13 @@ void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p) {
         ++stats_.refused;
         break;
       }
+      if (playersOf(member) >= settings_.playersPerMachine) {
+        Packet no;
+        no.kind = Kind::PlayerRefused;
+        no.request = p.request;
+        sendTo(peer, no);
+        break;
+      }
       Player pl{nextPlayer_++, member, p.name};
       players_.push_back(pl);
       queueNotice(Notice::PlayerCreated, pl.id, pl.name);
@@ -323,7 +372,29 @@ void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p) {
       added.member = member;
       added.request = p.request;
       added.name = pl.name;
-      sendToMembers(encode(added));
+      sendToMembers(added);
+      break;
+    }
+    case Kind::PlayerRefused: {
+      auto wanted = replies_.find(p.request);
+      if (member != hostMember_ || wanted == replies_.end() || wanted->second != 0) {
+        ++stats_.refused;
+        break;
+      }
+      wanted->second = kNoPlayer;
+      break;
+    }
+    case Kind::Roster: {
+      if (member != hostMember_ || p.players.size() > rosterLeft_) {
+        ++stats_.refused;
+        break;
+      }
+      for (const PlayerEntry& e : p.players) {
+        if (findPlayer(e.id) == players_.end()) players_.push_back({e.id, e.owner, e.name});
+        nextPlayer_ = std::max(nextPlayer_, e.id + 1);
+      }
+      rosterLeft_ -= static_cast<uint32_t>(p.players.size());
+      checkJoin();
       break;
     }
     case Kind::PlayerAdded: {

@@ -16,6 +16,17 @@ using namespace protocol;
 int EnetSession::intercept(ENetHost* host) {
   const uint8_t* bytes = host->receivedData;
   size_t size = host->receivedDataLength;
+  if (size >= 2) {
+    // A datagram for no peer yet asks for a new link: an address with links enough still in
+    // the handshake gets no more, so that no one address can take every slot.
+    uint16_t head = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    uint16_t peerId = head & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
+        unfinishedFrom(host->receivedAddress.host) >= kUnfinishedPerSource) {
+      ++stats_.unfinished;
+      return 1;
+    }
+  }
   if (size < 4 || std::memcmp(bytes, "KXSV", 4) != 0) return 0;
   Packet p;
   if (!decode(bytes, size, p)) {

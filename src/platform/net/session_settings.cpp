@@ -19,6 +19,12 @@ Settings Settings::fromEnvironment() {
   if (port) s.port = static_cast<uint16_t>(port);
   number("KESTRIX_NET_TIMEOUT_MS", s.timeoutMs, 600000);
   number("KESTRIX_NET_ENUM_MS", s.enumWaitMs, 60000);
+  number("KESTRIX_NET_HANDSHAKE_MS", s.handshakeMs, 600000);
+  if (s.handshakeMs < 100) s.handshakeMs = 100;  // a handshake over a network takes some time
+  number("KESTRIX_NET_PLAYERS", s.playersPerMachine, 65536);
+  uint32_t held = s.heldBytes;
+  number("KESTRIX_NET_HELD_BYTES", held, 1u << 31);
+  if (held >= (64u << 10)) s.heldBytes = held;  // below that a session could hardly work
   if (const char* b = std::getenv("KESTRIX_NET_BROADCAST"); b && *b) s.broadcastAddress = b;
   return s;
 }
