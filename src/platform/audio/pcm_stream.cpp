@@ -336,10 +336,6 @@ bool wellFormedMidi(const std::vector<uint8_t>& bytes) {
   return found >= tracks;
 }
 
-}  // namespace
-
-namespace {
-
 // A sound file libsndfile reads, over a descriptor of ours that the decoder takes. Null with
 // the cause when libsndfile does not know the data (known false, fd left open) or cannot play
 // what it found (known true, fd closed).
