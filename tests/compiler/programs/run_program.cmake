@@ -43,7 +43,8 @@ foreach(l IN LISTS expect_lines)
   endif()
 endforeach()
 
-# The program's output as compared: its lines without blank ones, string addresses left out.
+# The program's output as compared: its lines without blank ones, string addresses and the
+# count of calls left out of a deep call stack left out.
 function(normalise text out)
   split_lines("${text}" lines)
   set(result "")
@@ -52,6 +53,7 @@ function(normalise text out)
       continue()
     endif()
     string(REGEX REPLACE "^string@(0x)?[0-9a-fA-F]+$" "string@" l "${l}")
+    string(REGEX REPLACE "^  \\.\\.\\. [0-9]+ calls more$" "  ... calls more" l "${l}")
     string(APPEND result "${l}\n")
   endforeach()
   set(${out} "${result}" PARENT_SCOPE)
