@@ -2,6 +2,7 @@
 // buffer at scattered places (some cut by its edges), against SDL's run-length-encoded
 // colour-key blit of the same pixels at the same places. Before timing, both draw one frame onto
 // buffers of their own and the benchmark stops with an error unless the pixels are the same.
+// The keyed copy kernels are also timed alone, every set the processor runs.
 // SDL is used here only as the yardstick; the runtime reaches it through src/platform/.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "platform/video/keyed_copy.h"
 
 namespace {
 
@@ -137,6 +139,39 @@ void BM_SdlRleColourKeySprites(benchmark::State& state) {
   SDL_FreeSurface(dst);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// The keyed copy kernels alone, each set this processor runs, on the sprites that lie wholly
+// inside the buffer: what a processor without the best set would draw with. Args: set (0
+// portable, 1 AVX2, 2 AVX-512), depth.
+void BM_KeyedCopyKernelSprites(benchmark::State& state) {
+  const auto set = static_cast<platform::KernelSet>(state.range(0));
+  if (!platform::kernelSetRuns(set)) {
+    state.SkipWithError("this processor does not run the set");
+    return;
+  }
+  const platform::PixelFormatDesc& f = formatArg(state.range(1));
+  std::vector<Place> inside;
+  for (const Place& p : places(50000))
+    if (p.x >= 0 && p.y >= 0 && p.x + kSprite <= kBufferW && p.y + kSprite <= kBufferH)
+      inside.push_back(p);
+  auto frame = spriteFrame(f);
+  auto buffer = makeCanvas(kBufferW, kBufferH, f);
+  platform::Surface& src = frame->surface();
+  platform::Surface& dst = buffer->surface();
+  const int bpp = dst.bytesPerPixel();
+  const platform::KeyedCopyKernel kernel = platform::keyedCopyKernel(set, bpp);
+  for (auto _ : state) {
+    for (const Place& p : inside)
+      kernel({src.pixels(), src.pitch(), dst.row(p.y) + p.x * bpp, dst.pitch(), kSprite, kSprite,
+              frame->nativeMaskColour()});
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inside.size()));
+}
+BENCHMARK(BM_KeyedCopyKernelSprites)
+    ->ArgsProduct({{0, 1, 2}, {32, 16, 24}})
+    ->ArgNames({"set", "depth"})
+    ->Unit(benchmark::kMillisecond);
 
 void spriteArgs(benchmark::internal::Benchmark* b) {
   for (int depth : {32, 16, 24})

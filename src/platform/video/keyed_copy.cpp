@@ -22,12 +22,12 @@ void portableKeyed(const KeyedCopy& c) {
   const uint8_t* srow = c.src;
   uint8_t* drow = c.dst;
   const ptrdiff_t sp = c.srcPitch, dp = c.dstPitch;
-  const int h = c.height;
+  const int w = c.width, h = c.height;  // held here: a pixel store could alias c's fields
   for (int y = 0; y < h; ++y, srow += sp, drow += dp) {
     const T* __restrict s = reinterpret_cast<const T*>(srow);
     T* __restrict d = reinterpret_cast<T*>(drow);
     // A select of every destination pixel, so that it becomes vector compares and blends.
-    for (int i = 0; i < c.width; ++i) {
+    for (int i = 0; i < w; ++i) {
       const T v = s[i];
       d[i] = v != key ? v : d[i];
     }
