@@ -1,4 +1,5 @@
-# Helpers to build module images from C and stand-alone executables that embed one.
+# Helpers to build module images from C or from the language, and stand-alone executables that
+# embed one.
 
 set(KX_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 file(MAKE_DIRECTORY ${KX_MODULE_DIR})
@@ -14,6 +15,22 @@ function(kx_module name)
     COMMAND $<TARGET_FILE_DIR:kxmod>/kxcc ${src} -o ${out} ${ARG_FLAGS}
     DEPENDS ${src} kxmod kxcc_script kx_sdk ${ARG_DEPENDS}
     COMMENT "kxcc ${name}"
+    VERBATIM)
+  add_custom_target(${name}_kxm ALL DEPENDS ${out})
+endfunction()
+
+# kx_program(NAME SOURCE main.kx [FLAGS kxc options...] [DEPENDS files or targets...])
+# Compiles a program in the language with kxc into ${KX_MODULE_DIR}/NAME.kxm; target NAME_kxm
+# builds it. DEPENDS names the files the program includes, so that a change to one rebuilds it.
+function(kx_program name)
+  cmake_parse_arguments(ARG "" "SOURCE" "FLAGS;DEPENDS" ${ARGN})
+  get_filename_component(src ${ARG_SOURCE} ABSOLUTE)
+  set(out ${KX_MODULE_DIR}/${name}.kxm)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND $<TARGET_FILE:kxc> ${src} -o ${out} ${ARG_FLAGS}
+    DEPENDS ${src} kxc kxmod kx_sdk ${ARG_DEPENDS}
+    COMMENT "kxc ${name}"
     VERBATIM)
   add_custom_target(${name}_kxm ALL DEPENDS ${out})
 endfunction()

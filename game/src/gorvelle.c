@@ -1,6 +1,6 @@
-/* Gorvelle, the game module: its globals and object types, and its three areas (start-up and
- * main loop, the player and objects, the rules), compiled together as one module image.
- * A single-screen arcade game: find the coat while dodging coat stands and, later, a chaser. */
+/* Gorvelle written in C with the SDK: its globals and object types, and its three areas (start-up
+ * and main loop, the player and objects, the rules), compiled together as one module image. The
+ * game ships compiled from gorvelle.kx; this module is the yardstick the tests compare it with. */
 #include "gorvelle.h"
 
 /* Game state; every global starts at 0 until the start-up sequence sets it. */
