@@ -239,7 +239,9 @@ int main(int argc, char** argv) {
   kx::HostSystem::setFrameObserver(
       [&frameTasks](uint64_t n, const kx::platform::Surface& shown) { frameTasks(n, shown); });
   kxrun::ScriptPlayer player(std::move(script));
-  if (!player.empty()) kx::HostSystem::setPumpHook([&player] { player.pump(); });
+  if (!player.empty())
+    kx::HostSystem::setPumpHook([&player] { player.pump(); },
+                                [&player] { return player.msUntilDue(); });
 
   kx::setProgramArguments(o.programArgs);
   ConsoleDebugger debugger(o.trace);

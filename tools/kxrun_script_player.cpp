@@ -34,6 +34,7 @@ bool loadInputScript(const std::string& path, std::vector<ScriptEvent>& events,
 }
 
 void ScriptPlayer::pump() {
+  postedLast_ = false;
   if (next_ >= events_.size()) return;
   const auto now = kx::platform::untapedNow();
   if (!started_) {
@@ -42,7 +43,19 @@ void ScriptPlayer::pump() {
   }
   const int64_t elapsedMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
-  while (next_ < events_.size() && events_[next_].time <= elapsedMs) post(events_[next_++]);
+  while (next_ < events_.size() && events_[next_].time <= elapsedMs) {
+    post(events_[next_++]);
+    postedLast_ = true;
+  }
+}
+
+int64_t ScriptPlayer::msUntilDue() const {
+  if (postedLast_ || !started_) return 0;
+  if (next_ >= events_.size()) return INT64_MAX;
+  const int64_t elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(kx::platform::untapedNow() - start_)
+          .count();
+  return std::max<int64_t>(0, events_[next_].time - elapsedMs);
 }
 
 void ScriptPlayer::post(const ScriptEvent& e) {

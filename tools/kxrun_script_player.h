@@ -26,12 +26,16 @@ class ScriptPlayer {
   bool empty() const { return events_.empty(); }
   // Posts the events due by now (the first pump is the script's time 0).
   void pump();
+  // Milliseconds from now until pump() has an event to post: 0 when its last call posted one,
+  // INT64_MAX when the script is over.
+  int64_t msUntilDue() const;
 
  private:
   void post(const ScriptEvent& e);
 
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
+  bool postedLast_ = false;  // the last pump posted an event
   bool fullScreen_ = false;  // the last move went to a full-screen display
   int lastX_ = 0, lastY_ = 0;
   bool started_ = false;

@@ -26,6 +26,7 @@ class CountingClock final : public kx::platform::ClockSource {
   void wake() override { inner_->wake(); }
   int64_t localSeconds() override { return inner_->localSeconds(); }
   bool realTime() const override { return inner_->realTime(); }
+  bool waitsAreFree() const override { return inner_->waitsAreFree(); }
 
  private:
   std::unique_ptr<ClockSource> inner_;

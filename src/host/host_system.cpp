@@ -31,6 +31,7 @@ std::atomic<Debugger*> gDebugger{nullptr};
 DeviceMaker gMakers[kDeviceKinds];
 HostSystem::FrameObserver gFrameObserver;
 std::function<void()> gPumpHook;
+std::function<int64_t()> gPumpHookDue;
 
 // At most this many input events are kept for an input device not yet open.
 constexpr size_t kHeldInputLimit = 256;
@@ -346,13 +347,25 @@ void HostSystem::reportLeave() {
 }
 
 void HostSystem::delay(int32_t ms) {
+  constexpr int32_t kStepMs = 100;
   uint32_t deadline = platform::milliSecs() + static_cast<uint32_t>(ms);
+  const bool free = platform::clock().waitsAreFree();
   while (true) {
     pump();
     if (ended()) break;  // the program is ending: stop waiting at once
     int32_t remaining = static_cast<int32_t>(deadline - platform::milliSecs());
     if (remaining <= 0) break;
-    platform::sleepMs(std::min(remaining, 100));
+    int32_t step = std::min(remaining, kStepMs);
+    if (free) {
+      // Virtual time: the steps in which nothing falls due are taken at once, landing on the
+      // same 100 ms grid of pumps, so that everything arrives in the pump it always did.
+      int64_t idle = gPumpHookDue ? gPumpHookDue() : INT64_MAX;
+      if (idle > kStepMs) {
+        int64_t skip = (idle - 1) / kStepMs * kStepMs;
+        step = static_cast<int32_t>(std::min<int64_t>(remaining, skip));
+      }
+    }
+    platform::sleepMs(step);
   }
 }
 
@@ -360,8 +373,9 @@ void HostSystem::setFrameObserver(FrameObserver observer) {
   gFrameObserver = std::move(observer);
 }
 
-void HostSystem::setPumpHook(std::function<void()> hook) {
+void HostSystem::setPumpHook(std::function<void()> hook, std::function<int64_t()> msUntilDue) {
   gPumpHook = std::move(hook);
+  gPumpHookDue = std::move(msUntilDue);
 }
 
 void HostSystem::framePresented(const platform::Surface& frame) {

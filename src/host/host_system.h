@@ -102,8 +102,11 @@ class HostSystem final : public ProgramHost {
   void framePresented(const platform::Surface& frame);
   uint64_t framesPresented() const { return frames_; }
   // Called at the start of every pump, before the window's events are taken: a development
-  // host posts scripted input there (one hook for the process).
-  static void setPumpHook(std::function<void()> hook);
+  // host posts scripted input there (one hook for the process). `msUntilDue`, when given, says
+  // how many milliseconds remain until the hook has something to post (0 when its last call
+  // posted anything, INT64_MAX when it never will again), so that a long Delay under virtual
+  // time pumps only where something happens.
+  static void setPumpHook(std::function<void()> hook, std::function<int64_t()> msUntilDue = {});
   // Asks for the window to close as a player would, through the window's event queue.
   void requestClose();
 

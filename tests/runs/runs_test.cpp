@@ -345,6 +345,23 @@ TEST_F(Runs, ScriptedInputAtTimeZeroReachesTheFirstFrame) {
                           }));
 }
 
+// Under virtual time a long Delay takes the pumps in which nothing falls due at once, yet every
+// key still arrives in the pump of the 100 ms grid it always did: one pressed and let go inside
+// the wait counts as hit, one pressed in its last step is down when it returns, and one let go
+// years of virtual time later is up after the next wait.
+TEST_F(Runs, LongDelaysDeliverEveryScriptedKeyOnTheirGrid) {
+  const std::string script = path("delay.txt");
+  std::ofstream(script) << "500000 key-down 57\n500040 key-up 57\n999990 key-down 30\n"
+                           "2000000000 key-up 30\n";
+  kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_delay");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                              "onLog: short hit57 1 down57 0 down30 1 hit30 1 after 1000000",
+                              "onLog: long hit57 0 down57 0 down30 0 hit30 0 after 2147483647",
+                              "onEnd: Program has ended",
+                          }));
+}
+
 // A run paused by SIGUSR1 and then ended by SIGTERM leaves a valid recording whose tape runs
 // out inside the pause: the replay ends there with the reason, instead of waiting for ever.
 TEST_F(Runs, AReplayWhoseTapeRunsOutWhilePausedEnds) {

@@ -32,6 +32,10 @@ class ClockSource {
   // True when the source follows the machine's own time, so that waiting on real hardware
   // (a renderer's vertical sync) keeps pace with it.
   virtual bool realTime() const = 0;
+  // True when the clock moves only by the program's own waits and nothing outside the run
+  // happens between them (virtual time): a long wait may then skip the pumps in which nothing
+  // falls due. Never true while recording or replaying, whose tapes hold every pump.
+  virtual bool waitsAreFree() const { return false; }
 };
 
 // The machine's monotonic clock; origin: the system's start.
@@ -64,6 +68,7 @@ class VirtualClock final : public ClockSource {
   void wake() override;
   int64_t localSeconds() override;
   bool realTime() const override { return false; }
+  bool waitsAreFree() const override { return true; }
 
  private:
   std::mutex mutex_;
