@@ -24,19 +24,18 @@ void MessageQueue::pop() {
   list_.pop_front();
 }
 
-size_t MessageQueue::dropPlain(size_t bytes) {
-  size_t freed = 0, dropped = 0;
+void MessageQueue::dropPlain(size_t bytes, const std::function<void(const Queued&)>& dropped) {
+  size_t freed = 0;
   for (auto q = list_.begin(); q != list_.end() && freed < bytes;) {
     if (!q->guaranteed && q->msg.from != 0) {
       freed += q->cost();
-      ++dropped;
+      dropped(*q);
       q = list_.erase(q);
     } else {
       ++q;
     }
   }
   bytes_ -= freed;
-  return dropped;
 }
 
 void MessageQueue::clear() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Queued {
   Received msg;
   std::vector<uint8_t> data;
   bool guaranteed = true;  // false: a plain message, which may be dropped for room
+  uint32_t member = 0;     // the machine whose link brought it (0: this one)
 
   // What holding it costs: its block and a share for the entry, so that empty messages count.
   size_t cost() const { return data.size() + 64; }
@@ -34,8 +36,8 @@ class MessageQueue {
   Queued& front() { return list_.front(); }
   void pop();
   // Drops plain data messages, oldest first, until `bytes` have been freed or none is left;
-  // the number dropped.
-  size_t dropPlain(size_t bytes);
+  // each is shown to `dropped` first.
+  void dropPlain(size_t bytes, const std::function<void(const Queued&)>& dropped);
   void clear();
 
   size_t bytes() const { return bytes_; }

@@ -163,6 +163,9 @@ bool decode(const uint8_t* bytes, size_t size, Packet& out) {
     case Kind::PlayerRefused:
       if (!r.u32(out.request)) return false;
       break;
+    case Kind::Credit:
+      if (!r.u32(out.count)) return false;
+      break;
     case Kind::PlayerAdded:
       if (!r.u32(out.player) || !r.u32(out.member) || !r.u32(out.request) || !r.name(out.name) ||
           out.player == 0)
@@ -249,6 +252,9 @@ std::vector<uint8_t> encode(const Packet& p) {
       break;
     case Kind::PlayerRefused:
       w.u32(p.request);
+      break;
+    case Kind::Credit:
+      w.u32(p.count);
       break;
     case Kind::PlayerAdded:
       w.u32(p.player);

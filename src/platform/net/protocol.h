@@ -40,6 +40,7 @@ enum class Kind : uint8_t {
   SearchReply = 12,    // raw datagram: a session answering a query
   Roster = 13,         // host to joiner, after its Welcome: a piece of the list of players
   PlayerRefused = 14,  // host to member: no player for that request (its machine has its most)
+  Credit = 15,         // receiver to sender: its program took this many more bytes of data
 };
 
 struct MemberEntry {
@@ -71,7 +72,8 @@ struct Packet {
   uint32_t player = 0;          // PlayerAdded, PlayerRemoved
   uint32_t from = 0;            // Data
   uint32_t to = 0;              // Data
-  uint32_t count = 0;           // SearchReply: players in the session; Welcome: players in Rosters
+  uint32_t count = 0;           // SearchReply: players in the session; Welcome: players in Rosters;
+                                // Credit: bytes
   uint8_t reason = 0;           // Refuse
   std::string name;             // Welcome (session), CreatePlayer, PlayerAdded, SearchReply
   std::vector<MemberEntry> members;  // Welcome: every other member, host included

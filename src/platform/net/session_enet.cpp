@@ -73,6 +73,7 @@ RecvResult EnetSession::receive(Received& msg, void* buffer, size_t capacity) {
   msg = q.msg;
   msg.size = q.data.size();
   if (!q.data.empty()) std::memcpy(buffer, q.data.data(), q.data.size());
+  if (q.member) owe(q.member, q.cost());
   queue_.pop();
   return RecvResult::Ok;
 }
@@ -106,7 +107,7 @@ bool EnetSession::makeHost(const ENetAddress* bindTo) {
   host_->intercept = interceptCallback;
   host_->maximumPacketSize = kMaxPacketSize;
   // What one link may have waiting inside ENet, undelivered, before ENet takes no more of it.
-  host_->maximumWaitingData = std::max<size_t>(settings_.heldBytes, kMaxPacketSize);
+  host_->maximumWaitingData = std::max<size_t>(settings_.heldBytes, kLinkCredit + kMaxPacketSize);
   if (!bindTo || bindTo->port == 0) {
     ENetAddress actual{};
     if (gEnet.enet_socket_get_address(host_->socket, &actual) == 0)
@@ -228,7 +229,8 @@ bool EnetSession::openJoin(uint64_t instance) {
     for (auto& [peer, member] : outgoing_) {
       gEnet.enet_peer_reset(peer);
       secrets_.erase(peer);
-      members_.erase(member);
+      auto gone = members_.find(member);
+      if (gone != members_.end()) dropMember(gone);
     }
     outgoing_.clear();
     // The list of players comes over the host's link; a long one may take a while more.
@@ -249,7 +251,7 @@ void EnetSession::resetState() {
   isHost_ = false;
   myMember_ = hostMember_ = nextMember_ = 0;
   nextPlayer_ = 1;
-  members_.clear();
+  while (!members_.empty()) dropMember(members_.begin());
   waitingHellos_.clear();
   outgoing_.clear();
   secrets_.clear();
@@ -305,8 +307,9 @@ void EnetSession::sendToMembers(const Packet& p) {
     if (m.linked) sendTo(m.peer, p);
 }
 
-void EnetSession::sendData(ENetPeer* peer, PlayerId from, PlayerId to, const uint8_t* block,
-                           size_t size, bool reliable) {
+void EnetSession::sendData(Member& m, PlayerId from, PlayerId to, const uint8_t* block, size_t size,
+                           bool reliable) {
+  ENetPeer* peer = m.peer;
   auto secret = secrets_.find(peer);
   std::vector<uint8_t> head =
       encodeDataHeader(secret == secrets_.end() ? 0 : secret->second, from, to);
@@ -315,8 +318,48 @@ void EnetSession::sendData(ENetPeer* peer, PlayerId from, PlayerId to, const uin
   if (!packet) return;
   std::memcpy(packet->data, head.data(), head.size());
   if (size) std::memcpy(packet->data + head.size(), block, size);
-  if (gEnet.enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) < 0)
+  size_t cost = size + 64;  // as the receiver counts it (Queued::cost)
+  if (m.backlog.empty() && m.credit >= cost) {
+    m.credit -= cost;
+    if (gEnet.enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) < 0)
+      gEnet.enet_packet_destroy(packet);
+  } else if (reliable) {
+    m.backlog.push_back(packet);  // sent once the receiver's program has taken enough
+  } else {
+    ++stats_.dropped;
     gEnet.enet_packet_destroy(packet);
+  }
+}
+
+void EnetSession::flushBacklog(Member& m) {
+  static const size_t kHead = encodeDataHeader(0, 0, 0).size();
+  while (!m.backlog.empty()) {
+    ENetPacket* packet = m.backlog.front();
+    size_t cost = packet->dataLength - kHead + 64;
+    if (m.credit < cost) break;
+    m.credit -= cost;
+    m.backlog.pop_front();
+    if (gEnet.enet_peer_send(m.peer, kReliableChannel, packet) < 0)
+      gEnet.enet_packet_destroy(packet);
+  }
+}
+
+void EnetSession::owe(uint32_t member, size_t cost) {
+  auto it = members_.find(member);
+  if (it == members_.end() || !it->second.linked) return;
+  Member& m = it->second;
+  m.owed += cost;
+  if (m.owed < kLinkCredit / 4) return;
+  Packet credit;
+  credit.kind = Kind::Credit;
+  credit.count = static_cast<uint32_t>(m.owed);
+  m.owed = 0;
+  sendTo(m.peer, credit);
+}
+
+void EnetSession::dropMember(std::map<uint32_t, Member>::iterator it) {
+  for (ENetPacket* packet : it->second.backlog) gEnet.enet_packet_destroy(packet);
+  members_.erase(it);
 }
 
 ENetPeer* EnetSession::openLink(const ENetAddress& to) {
@@ -339,10 +382,14 @@ void EnetSession::enqueue(ENetPeer* from, Queued q) {
   if (queue_.bytes() + q.cost() > bound) {
     if (!q.guaranteed) {
       ++stats_.dropped;
+      owe(q.member, q.cost());
       holdBack(from);
       return;
     }
-    stats_.dropped += queue_.dropPlain(queue_.bytes() + q.cost() - bound);
+    queue_.dropPlain(queue_.bytes() + q.cost() - bound, [&](const Queued& gone) {
+      ++stats_.dropped;
+      owe(gone.member, gone.cost());
+    });
   }
   queue_.push(std::move(q));
   if (queue_.bytes() >= bound) holdBack(from);
@@ -425,7 +472,7 @@ bool EnetSession::send(PlayerId from, PlayerId to, bool guaranteed, const void* 
   const uint8_t* block = static_cast<const uint8_t*>(data);
   if (to == 0) {
     for (auto& [id, m] : members_)
-      if (m.linked) sendData(m.peer, from, to, block, size, guaranteed);
+      if (m.linked) sendData(m, from, to, block, size, guaranteed);
   } else {
     auto target = findPlayer(to);
     if (target == players_.end()) return false;
@@ -440,7 +487,7 @@ bool EnetSession::send(PlayerId from, PlayerId to, bool guaranteed, const void* 
     }
     auto m = members_.find(target->owner);
     if (m == members_.end() || !m->second.linked) return false;
-    sendData(m->second.peer, from, to, block, size, guaranteed);
+    sendData(m->second, from, to, block, size, guaranteed);
   }
   gEnet.enet_host_flush(host_);
   return true;

@@ -32,7 +32,11 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kPlainChannel = 1;
 constexpr size_t kMaxLinks = 64;
-constexpr size_t kUnfinishedPerSource = 4;   // links one address may have mid-handshake
+constexpr size_t kUnfinishedPerSource = 4;  // links one address may have mid-handshake
+// Bytes of data a machine may send over a link before the receiver's program has taken them
+// (Credit packets give it back): an honest sender never has more in flight than the receiver's
+// transport will hold for the link, so holding a link back never times its sender out.
+constexpr size_t kLinkCredit = 2 * protocol::kMaxPacketSize;
 constexpr size_t kMaxHeldBytes = 4 << 20;    // data held back until its player is announced
 constexpr uint32_t kPlayerIdSkip = 0x10000;  // a new host skips ids the old one may have used
 constexpr uint32_t kMemberIdSkip = 0x100;
@@ -52,7 +56,10 @@ struct Player {
 struct Member {
   ENetPeer* peer = nullptr;
   bool linked = false;
-  uint64_t token = 0;  // what its PeerHello must show (links it opens to us)
+  uint64_t token = 0;               // what its PeerHello must show (links it opens to us)
+  size_t credit = kLinkCredit;      // what we may still send it
+  std::deque<ENetPacket*> backlog;  // guaranteed data waiting for credit, in order
+  size_t owed = 0;                  // credit its data has earned back, not yet sent
 };
 
 enum class JoinState { Idle, Waiting, Linking, Done, Failed };
@@ -96,8 +103,12 @@ class EnetSession final : public Session {
   void sendTo(ENetPeer* peer, protocol::Packet p);
   void sendToMembers(const protocol::Packet& p);
   void sendRaw(ENetPeer* peer, const std::vector<uint8_t>& bytes);
-  void sendData(ENetPeer* peer, PlayerId from, PlayerId to, const uint8_t* block, size_t size,
+  void sendData(Member& m, PlayerId from, PlayerId to, const uint8_t* block, size_t size,
                 bool reliable);
+  // Gives a member credit it has earned; sends what its backlog may now.
+  void owe(uint32_t member, size_t cost);
+  void flushBacklog(Member& m);
+  void dropMember(std::map<uint32_t, Member>::iterator it);
   // A new outgoing link, with a fresh secret for it; null when no slot is free.
   ENetPeer* openLink(const ENetAddress& to);
   void forgetLink(ENetPeer* peer);

@@ -49,7 +49,8 @@ void EnetSession::onDisconnect(ENetPeer* peer) {
   }
   auto out = outgoing_.find(peer);
   if (out != outgoing_.end()) {
-    members_.erase(out->second);
+    auto gone = members_.find(out->second);
+    if (gone != members_.end()) dropMember(gone);
     outgoing_.erase(out);
     checkJoin();
     return;
@@ -58,7 +59,7 @@ void EnetSession::onDisconnect(ENetPeer* peer) {
   peer->data = nullptr;
   auto it = members_.find(member);
   if (member == 0 || it == members_.end() || it->second.peer != peer) return;
-  members_.erase(it);
+  dropMember(it);
   held_.forget(member);
   for (size_t i = 0; i < players_.size();) {
     if (players_[i].owner == member) {
@@ -146,7 +147,7 @@ void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
     nextPlayer_ = std::max<uint32_t>(p.nextPlayer, 1);
     nextMember_ = p.member + 1;
     peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(p.hostMember));
-    members_[p.hostMember] = Member{peer, true, 0};
+    members_[p.hostMember] = Member{peer, true, 0, kLinkCredit, {}, 0};
     hadPeers_ = true;
     rosterLeft_ = p.count;
     join_ = JoinState::Linking;
@@ -157,7 +158,7 @@ void EnetSession::onUnlinked(ENetPeer* peer, const Packet& p) {
       a.port = m.port;
       ENetPeer* link = openLink(a);
       if (!link) continue;
-      members_[m.member] = Member{link, false, 0};
+      members_[m.member] = Member{link, false, 0, kLinkCredit, {}, 0};
       outgoing_[link] = m.member;
     }
     checkJoin();
@@ -246,7 +247,7 @@ void EnetSession::admit(ENetPeer* peer, const Packet& hello) {
   }
   if (!roster.players.empty()) sendTo(peer, roster);
   peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(member));
-  members_[member] = Member{peer, true, 0};
+  members_[member] = Member{peer, true, 0, kLinkCredit, {}, 0};
   hadPeers_ = true;
 }
 
@@ -307,6 +308,7 @@ void EnetSession::deliver(ENetPeer* peer, uint32_t member, const Packet& p, bool
     auto to = findPlayer(p.to);
     if (to == players_.end() || to->owner != myMember_) {
       ++stats_.refused;
+      owe(member, p.dataSize + 64);
       return;
     }
   }
@@ -315,16 +317,22 @@ void EnetSession::deliver(ENetPeer* peer, uint32_t member, const Packet& p, bool
   q.msg.to = p.to;
   q.data.assign(p.data, p.data + p.dataSize);
   q.guaranteed = guaranteed;
+  q.member = member;
+  size_t cost = q.cost();
   auto from = findPlayer(p.from);
   if (from != players_.end()) {
     if (from->owner != member) {
       ++stats_.spoofed;
+      owe(member, cost);
       return;
     }
     enqueue(peer, std::move(q));
     return;
   }
-  if (!held_.hold(member, std::move(q))) ++stats_.spoofed;
+  if (!held_.hold(member, std::move(q))) {
+    ++stats_.spoofed;
+    owe(member, cost);
+  }
 }
 
 void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p, bool guaranteed) {
@@ -338,7 +346,7 @@ void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p, boo
         ++stats_.refused;
         break;
       }
-      members_[p.member] = Member{nullptr, false, p.token};
+      members_[p.member] = Member{nullptr, false, p.token, kLinkCredit, {}, 0};
       nextMember_ = std::max(nextMember_, p.member + 1);
       for (auto it = waitingHellos_.begin(); it != waitingHellos_.end(); ++it) {
         if (it->second.member == p.member) {
@@ -382,6 +390,12 @@ void EnetSession::onLinked(uint32_t member, ENetPeer* peer, const Packet& p, boo
         break;
       }
       wanted->second = kNoPlayer;
+      break;
+    }
+    case Kind::Credit: {
+      Member& m = members_[member];
+      m.credit = std::min(m.credit + p.count, 4 * kLinkCredit);
+      flushBacklog(m);
       break;
     }
     case Kind::Roster: {
