@@ -1,5 +1,5 @@
 # Compiles and runs every ```kx block of the language reference and checks what its comments
-# promise: a comment after a DebugLog statement is what that statement prints (", then "
+# promise: a comment ending a line with a DebugLog is what that line prints (", then "
 # between the lines of one that prints more than once), and every block ends normally.
 # Inputs: KXC, KXRUN, DOC, WORK.
 file(REMOVE_RECURSE ${WORK})
@@ -82,7 +82,7 @@ foreach(l IN LISTS doc_lines)
   endif()
   string(APPEND body "${l}\n")
   # a DebugLog statement with a comment after it: the comment is its output
-  if(l MATCHES "^[ \t]*DebugLog[ \t(]" AND l MATCHES "<semicolon>")
+  if(l MATCHES "DebugLog[ \t(]" AND l MATCHES "<semicolon>")
     string(FIND "${l}" "<semicolon>" at REVERSE)
     string(LENGTH "<semicolon>" sl)
     math(EXPR at "${at} + ${sl}")
