@@ -397,6 +397,7 @@ TEST(HostilePeer, AMemberAskingForThousandsOfPlayersLeavesTheSessionOpen) {
 
     pn::Settings joiner = loopbackSettings();
     joiner.playersPerMachine = 2;
+    joiner.connectWaitMs = 1500;  // the rogue, listed as a member, never answers a link
     auto b = joinSession(name, "127.0.0.1:" + std::to_string(a->port()), joiner);
     ASSERT_TRUE(b) << "the session is still open to a new joiner";
     size_t seen = 0;
@@ -420,7 +421,8 @@ TEST(HostilePeer, PacketsWithAGuessedSecretAreDroppedAndCounted) {
   ASSERT_NE(mine, 0u);
   // Over the rogue's own link, but with other secrets: as a forger who guessed would send.
   for (uint64_t guess : {rogue.secret + 1, rogue.secret ^ (uint64_t{1} << 63), uint64_t{0}}) {
-    proto::Packet p = data(mine, a1, "guessed");
+    const std::string text = "guessed";
+    proto::Packet p = data(mine, a1, text);
     p.secret = guess;
     if (guess == 0) {
       std::vector<uint8_t> bytes = proto::encode(p);  // encode keeps a secret of 0
