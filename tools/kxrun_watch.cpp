@@ -4,6 +4,8 @@
 // once it is found among the runtime's live strings.
 #include "kxrun_watch.h"
 
+#include <cctype>
+
 #include <cstdio>
 #include <cstring>
 
@@ -51,8 +53,15 @@ WatchName parseName(const std::string& text) {
 }
 
 // The symbol's offset when `bytes` from it lie inside the module's code block.
+// The name as written, else in lower case: compiled programs name their symbols in lower case
+// (names in the language ignore case), so `heroHP` finds `_vherohp`.
 const uint8_t* symbolAt(const kx::LinkedModule& m, const std::string& symbol, uint64_t bytes) {
   auto it = m.symbols.find(symbol);
+  if (it == m.symbols.end()) {
+    std::string lower = symbol;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    it = m.symbols.find(lower);
+  }
   if (symbol.empty() || it == m.symbols.end() || it->second + bytes > m.codeSize) return nullptr;
   return m.code + it->second;
 }

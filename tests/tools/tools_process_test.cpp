@@ -211,6 +211,13 @@ TEST_F(Tools, WatchesShowFloatAndStringGlobalsAsTheirValues) {
                   kxtest::modulePath("tools_watch")});
   EXPECT_EQ(missing.status, 255);
   EXPECT_EQ(missing.err, "kxrun: --watch: the module defines no float global pace#\n");
+  // Names in the language ignore case and compiled symbols are lower case: a name written as in
+  // the program finds its global.
+  const kxtest::ProcessResult cased =
+      runProcess({kBin + "/kxrun", "--virtual-time", "--frames", "2", "--watch", "Score,SPEED#",
+                  kxtest::modulePath("tools_watch")});
+  EXPECT_EQ(cased.status, 0) << cased.err;
+  EXPECT_EQ(cased.out, "frame 1 Score=0 SPEED#=0\nframe 2 Score=1 SPEED#=0.5\n");
 }
 
 TEST_F(Tools, ShotsGoIntoAFolderMadeWithItsParents) {
