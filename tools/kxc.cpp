@@ -21,6 +21,7 @@
 #include "compiler/codegen_c.h"
 #include "compiler/commands.h"
 #include "compiler/diagnostics.h"
+#include "compiler/lsp/server.h"
 #include "compiler/parser.h"
 #include "compiler/sema.h"
 #include "compiler/source.h"
@@ -111,6 +112,11 @@ int runModule(const kxc_tool::Toolchain& tc, const std::string& module,
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The language server for editors: messages on standard input and output until exit.
+  if (args.size() == 1 && args[0] == "--lsp") {
+    signal(SIGPIPE, SIG_IGN);
+    return kxc::lsp::serve(STDIN_FILENO, STDOUT_FILENO);
+  }
   kxc_tool::CommandLine cl = kxc_tool::parseCommandLine(args);
   switch (cl.action) {
     case kxc_tool::CommandLine::Action::Help:

@@ -110,6 +110,18 @@ std::optional<SourceManager::Loaded> SourceManager::loadInclude(std::string_view
   }
   resolved = resolved.lexically_normal();
   std::string canonical = canonicalOf(resolved);
+  if (!overlay_.empty()) {
+    std::error_code ec;
+    std::string absolute = fs::absolute(resolved, ec).lexically_normal().string();
+    auto given = overlay_.find(absolute);
+    if (given == overlay_.end() && !canonical.empty()) given = overlay_.find(canonical);
+    if (given != overlay_.end()) {
+      std::string key = canonical.empty() ? absolute : canonical;
+      auto known = byCanonical_.find(key);
+      if (known != byCanonical_.end()) return Loaded{known->second, true};
+      return Loaded{add(resolved.string(), given->second, std::move(key)), false};
+    }
+  }
   if (!canonical.empty()) {
     auto known = byCanonical_.find(canonical);
     if (known != byCanonical_.end()) return Loaded{known->second, true};

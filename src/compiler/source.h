@@ -49,6 +49,11 @@ class SourceManager {
   };
   std::optional<Loaded> loadInclude(std::string_view path, FileId from, std::string& error);
 
+  // Texts that stand in for files on disk (an editor's unsaved buffers), by absolute,
+  // lexically normal path: an include of such a path takes the text given here, even when no
+  // file exists there.
+  void setOverlay(std::map<std::string, std::string> texts) { overlay_ = std::move(texts); }
+
   const SourceFile& file(FileId id) const { return files_[id]; }
   size_t fileCount() const { return files_.size(); }
 
@@ -56,7 +61,8 @@ class SourceManager {
   FileId add(std::string path, std::string text, std::string canonical);
 
   std::vector<SourceFile> files_;
-  std::map<std::string, FileId> byCanonical_;  // files on disk, by canonical path
+  std::map<std::string, FileId> byCanonical_;   // files on disk, by canonical path
+  std::map<std::string, std::string> overlay_;  // buffers standing in for files
 };
 
 }  // namespace kxc
