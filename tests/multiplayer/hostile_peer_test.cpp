@@ -444,6 +444,28 @@ TEST(HostilePeer, PacketsWithAGuessedSecretAreDroppedAndCounted) {
   EXPECT_EQ(a->stats().forged, 6u);
 }
 
+TEST(HostilePeer, AnAskerOfAnotherVersionIsToldWhy) {
+  auto a = hostSession(uniqueName("version"));
+  ASSERT_TRUE(a);
+  uint64_t instance = instanceAt(a->port());
+  for (uint32_t version : {proto::kVersion - 1, proto::kVersion + 1}) {
+    SCOPED_TRACE(version);
+    Rogue rogue;
+    ENetPeer* peer = rogue.connect(a->port());
+    ASSERT_TRUE(peer);
+    // A Hello as any version writes it: the kind, the version, then what that version has.
+    std::vector<uint8_t> hello = {static_cast<uint8_t>(proto::Kind::Hello)};
+    for (int i = 0; i < 4; ++i) hello.push_back(static_cast<uint8_t>(version >> (8 * i)));
+    for (int i = 0; i < 8; ++i) hello.push_back(static_cast<uint8_t>(instance >> (8 * i)));
+    enet_peer_send(peer, 0, enet_packet_create(hello.data(), hello.size(), 1));
+    proto::Packet p;
+    std::vector<uint8_t> keep;
+    ASSERT_TRUE(rogue.next(p, keep));
+    EXPECT_EQ(keep, (std::vector<uint8_t>{static_cast<uint8_t>(proto::Kind::Refuse),
+                                          proto::kRefusedVersion}));
+  }
+}
+
 // A UDP datagram with a source address of the caller's choosing, through a raw socket.
 bool sendForged(int raw, uint16_t fromPort, uint16_t toPort, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> d(sizeof(iphdr) + sizeof(udphdr) + body.size());

@@ -99,5 +99,37 @@ TEST(HeldDataTest, TheBoundRefusesABlockAndAMemberThatLeavesGivesItsShareBack) {
   EXPECT_TRUE(out.empty());
 }
 
+TEST(MessageQueueTest, PlainMessagesAreDroppedOldestFirstAndGuaranteedOnesNever) {
+  MessageQueue queue;
+  auto message = [](PlayerId from, size_t size, bool guaranteed) {
+    Queued q = block(from, size, static_cast<uint8_t>(size));
+    q.guaranteed = guaranteed;
+    return q;
+  };
+  queue.push(message(1, 100, false));
+  queue.push(message(2, 200, true));
+  queue.push(message(3, 300, false));
+  queue.push(message(4, 400, false));
+  Queued notice;  // a system notice is not data, and stays
+  notice.guaranteed = false;
+  queue.push(notice);
+  size_t full = 100 + 200 + 300 + 400 + 5 * 64;
+  EXPECT_EQ(queue.bytes(), full);
+
+  std::vector<PlayerId> dropped;
+  queue.dropPlain(200, [&](const Queued& q) { dropped.push_back(q.msg.from); });
+  EXPECT_EQ(dropped, (std::vector<PlayerId>{1, 3}));  // the 164 bytes of 1 were not enough
+  EXPECT_EQ(queue.bytes(), full - 164 - 364);
+  queue.dropPlain(100000, [&](const Queued& q) { dropped.push_back(q.msg.from); });
+  EXPECT_EQ(dropped, (std::vector<PlayerId>{1, 3, 4}));
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.at(0).msg.from, 2u);
+  EXPECT_EQ(queue.at(1).msg.from, 0u);
+  queue.pop();
+  queue.pop();
+  EXPECT_EQ(queue.bytes(), 0u);
+  EXPECT_EQ(queue.peak(), full);
+}
+
 }  // namespace
 }  // namespace kx::platform::net::enet
