@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "compiler/codegen_c.h"
+#include "compiler/command_help.h"
 #include "compiler/commands.h"
 #include "compiler/diagnostics.h"
 #include "compiler/lsp/server.h"
@@ -116,6 +117,19 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "--lsp") {
     signal(SIGPIPE, SIG_IGN);
     return kxc::lsp::serve(STDIN_FILENO, STDOUT_FILENO);
+  }
+  if (!args.empty() && args[0] == "--help-command") {
+    // One entry of the command reference, from the table generated with it.
+    if (args.size() != 2) {
+      say("--help-command needs one command's name (kxc --help-command LoadImage)");
+      return kBadUse;
+    }
+    if (const char* entry = kxc::commandHelp(args[1])) {
+      std::fputs(entry, stdout);
+      return 0;
+    }
+    say("no command is named " + args[1] + " (the command reference lists them all)");
+    return kBadUse;
   }
   kxc_tool::CommandLine cl = kxc_tool::parseCommandLine(args);
   switch (cl.action) {
