@@ -327,7 +327,10 @@ Type Analyzer::callExpr(ExprPtr& e, Scope& scope, bool asStatement) {
     return e->type;
   }
 
-  if (auto a = arrays_.find(key); a != arrays_.end()) {
+  // Arrays and functions have name spaces of their own: where both have the name, the forms an
+  // element cannot take (a statement, no index) call the function.
+  const bool functionFits = (asStatement || c.args.empty()) && functions_.count(key) != 0;
+  if (auto a = arrays_.find(key); a != arrays_.end() && !functionFits) {
     if (asStatement) {
       diags_.error(c.name.range.begin, "'" + c.name.text +
                                            "' is an array; an element cannot stand alone as a "
