@@ -1,6 +1,7 @@
 # Runs one program of the corpus: kxc in the corpus folder, then kxrun --virtual-time in a
 # fresh folder of its own, and compares what it printed with NAME.expect.
-# Inputs: KXC, KXRUN, SOURCE, EXPECT, WORK.
+# Inputs: KXC, KXRUN, SOURCE, EXPECT, WORK; KXC_ARGS, options for kxc (-g: the same run with
+# the debug hooks in).
 #
 # NAME.expect, one item a line: `#` comments and blank lines are ignored; `% kxrun OPTIONS`
 # adds kxrun options (`@HERE@` is the corpus folder, for `--input @HERE@/NAME.input`);
@@ -46,7 +47,8 @@ foreach(l IN LISTS expect_lines)
   endif()
 endforeach()
 
-execute_process(COMMAND ${KXC} ${file} -o ${WORK}/${name}.kxm
+separate_arguments(kxc_args UNIX_COMMAND "${KXC_ARGS}")
+execute_process(COMMAND ${KXC} ${file} -o ${WORK}/${name}.kxm ${kxc_args}
   WORKING_DIRECTORY ${here} RESULT_VARIABLE cstatus OUTPUT_VARIABLE cout ERROR_VARIABLE cerr)
 if(NOT cstatus EQUAL 0 OR NOT "${cout}${cerr}" STREQUAL "")
   message(FATAL_ERROR "kxc ${file} failed (${cstatus}) or warned:\n${cout}${cerr}")
