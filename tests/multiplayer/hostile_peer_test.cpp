@@ -600,6 +600,8 @@ struct WelcomeCase {
 TEST(HostilePeer, AFakeHostsWelcomeContactsNoAddressItMayNot) {
   const WelcomeCase cases[] = {
       {"more members than a session holds", 200, -1, 0, 0, false},
+      {"one more than a session holds", 64, -1, 0, 0, false},
+      {"as many as a session holds", 63, -1, 0, 0, true},
       {"three sound members", 3, -1, 0, 0, true},
       {"an address no machine has", 3, 1, 0, 0, false},
       {"port 0", 3, 2, INADDR_LOOPBACK, 1, false},

@@ -189,7 +189,7 @@ bool EnetSession::welcomeIsSound(ENetPeer* peer, const Packet& p) const {
   if (p.member == 0 || p.hostMember == 0 || p.member == p.hostMember) return false;
   // The members a joiner links to are the ones the host's link names, no more than the
   // session can hold, each once, at an address a machine can have, other than the host's.
-  if (p.members.size() + 1 >= kMaxLinks) return false;
+  if (p.members.size() + 1 > kMaxLinks) return false;  // the host's link, one per member
   std::set<uint32_t> ids;
   std::set<std::pair<uint32_t, uint16_t>> addresses{{peer->address.host, peer->address.port}};
   for (const MemberEntry& m : p.members) {
