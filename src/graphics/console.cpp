@@ -295,8 +295,15 @@ class LineEditor {
       InputDriver* input = inputDriverIfAny();
       KeyboardDevice* keyboard = input ? input->keyboard() : nullptr;
       if (keyboard) {
-        const int key = keyboard->next();
-        if (const int c = key ? input->translate(key) : 0) {
+        // Queued keys without a character (Shift, Control) are passed over at once, not one a
+        // wait: the key typed with Shift is read while the Shift that came before it is held.
+        int key = keyboard->next();
+        int c = key ? input->translate(key) : 0;
+        while (key && !c) {
+          key = keyboard->next();
+          c = key ? input->translate(key) : 0;
+        }
+        if (c) {
           repeat_.press(key, h.milliSecs());
           return c;
         }

@@ -32,13 +32,15 @@ JoystickDevice* port(int32_t p) {
 }
 
 // Waits for a queued code, pumping every 20 ms; the program ends quietly once its ended flag
-// is set. With translate, codes without a character are dropped.
+// is set. With translate, codes without a character are dropped and the next queued one is
+// taken at once, so a key typed with Shift is read while the Shift queued before it is held.
 int32_t waitFor(InputDevice& device, bool translate) {
   while (true) {
     endIfEnded();
-    int code = device.next();
-    if (translate && code) code = inputDriver().translate(code);
-    if (code) return code;
+    for (int code = device.next(); code; code = device.next()) {
+      if (!translate) return code;
+      if (const int c = inputDriver().translate(code)) return c;
+    }
     host().delay(kWaitMs);
   }
 }

@@ -330,6 +330,41 @@ TEST_F(Runs, ScriptedInputArrivesOnTheFrameItsTimeFallsIn) {
   EXPECT_EQ(lines(replayed.err), expected);
 }
 
+// A key typed with Shift gives its shifted character however the polls of Input and WaitKey fall
+// between the presses: the queued Shift press, which has no character, is passed over at once,
+// so the key after it is read while Shift is still down, even when both are let go before the
+// next poll.
+TEST_F(Runs, ShiftedKeysTypeTheirShiftedCharacterWhereverThePollsFall) {
+  struct Case {
+    int shiftDown;  // the 8 key goes down 5 ms later, up 15 ms after that, Shift up 5 ms later
+    std::string line;
+  };
+  const Case cases[] = {
+      {1450, "got [*]"},  // Shift and 8 reach Input in one poll, both let go before the next
+      {700, "got [*]"},   // Shift in one poll, 8 pressed and let go by the next
+      {1460, "got [*]"},  // Shift in one poll, 8 in the next with Shift still down
+  };
+  for (const Case& c : cases) {
+    const std::string script = path("typed.txt");
+    std::ofstream(script) << c.shiftDown << " key-down 42\n"
+                          << c.shiftDown + 5 << " key-down 9\n"
+                          << c.shiftDown + 20 << " key-up 9\n"
+                          << c.shiftDown + 25 << " key-up 42\n"
+                          << "1600 key-down 28\n1620 key-up 28\n"
+                          << "2010 key-down 54\n2015 key-down 10\n2030 key-up 10\n"
+                          << "2035 key-up 54\n";
+    kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_typed");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                                "onLog: " + c.line,
+                                // Right Shift and 9 reach WaitKey in one poll: '('.
+                                "onLog: waitkey 40 at 2020",
+                                "onEnd: Program has ended",
+                            }))
+        << "Shift down at " << c.shiftDown;
+  }
+}
+
 // Input due at time 0 falls in the run's first pumps, before the input library has opened its
 // device: it reaches the program's first frame all the same.
 TEST_F(Runs, ScriptedInputAtTimeZeroReachesTheFirstFrame) {
