@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "front_support.h"
+
 namespace kxc {
 namespace {
 
@@ -65,7 +67,7 @@ struct LexCase {
 };
 
 void PrintTo(const LexCase& c, std::ostream* os) {
-  *os << c.source;
+  test::printSource(c.source, os);
 }
 
 class LexerTokens : public testing::TestWithParam<LexCase> {};
@@ -141,7 +143,7 @@ struct BadCase {
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
-  *os << c.source;
+  test::printSource(c.source, os);
 }
 
 class LexerMistakes : public testing::TestWithParam<BadCase> {};

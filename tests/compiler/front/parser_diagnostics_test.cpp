@@ -13,7 +13,7 @@ struct MessageCase {
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) {
-  *os << c.source;
+  printSource(c.source, os);
 }
 
 class Messages : public testing::TestWithParam<MessageCase> {};

@@ -13,7 +13,7 @@ struct TreeCase {
 };
 
 void PrintTo(const TreeCase& c, std::ostream* os) {
-  *os << c.source;
+  printSource(c.source, os);
 }
 
 class ExpressionTree : public testing::TestWithParam<TreeCase> {};
