@@ -1,8 +1,9 @@
 // The session over ENet, shared by the files that make it up: session_enet.cpp (opening,
 // closing, the service thread, players and sending), session_members.cpp (the membership
 // protocol: admitting joiners, linking members, announcing players, a new host),
-// session_search.cpp (the local-network search, both sides), held_data.* (data from players
-// not yet announced), enet_address.* and enet_library.*.
+// session_links.cpp (links still in the handshake, links held back), session_search.cpp (the
+// local-network search, both sides, and link requests turned away), held_data.* (data from
+// players not yet announced, the queue for the program), enet_address.* and enet_library.*.
 #pragma once
 
 #include <enet/enet.h>
