@@ -340,7 +340,7 @@ std::vector<std::string> Server::dispatch(const json& m) {
     return out;
   }
   std::string method = m["method"];
-  json params = m.contains("params") ? m["params"] : json::object();
+  json params = m.contains("params") && !m["params"].is_null() ? m["params"] : json::object();
   if (!params.is_object() && !params.is_array()) {
     if (hasId)
       out.push_back(dump(errorAnswer(id, kInvalidRequest, "\"params\" must be structured")));
@@ -497,6 +497,30 @@ std::vector<const Symbol*> visibleSymbols(const ProgramView& view, SourceLoc loc
     if (seen.insert({s.name.key, static_cast<int>(s.kind)}).second) out.push_back(&s);
   }
   return out;
+}
+
+// The word the cursor stands in or just after, from the line's text.
+std::string wordAt(const At& at) {
+  size_t b = std::min<size_t>(at.ch0, at.line.size()), e = b;
+  while (b > 0 && isWordChar(at.line[b - 1])) --b;
+  while (e < at.line.size() && isWordChar(at.line[e])) ++e;
+  return std::string(at.line.substr(b, e - b));
+}
+
+// On a line the parser could not take, the symbol a word names, by its name alone.
+Symbol* symbolByWord(ProgramView& view, const At& at, const std::string& word) {
+  if (word.empty()) return nullptr;
+  std::string key = lower(word);
+  const FunctionDecl* fn = view.functionAt(at.loc);
+  Symbol* found = nullptr;
+  for (Symbol& s : view.analysis.symbols) {
+    if (s.name.key != key || s.kind == SymbolKind::Field) continue;
+    bool scoped = s.kind == SymbolKind::Local || s.kind == SymbolKind::Param;
+    if (scoped && s.scope != fn) continue;
+    if (scoped) return &s;  // a local hides the rest
+    if (!found) found = &s;
+  }
+  return found;
 }
 
 }  // namespace
@@ -765,7 +789,8 @@ json Server::hover(const json& params) {
   if (const IncludeRef* inc = view.includeAt(at.loc)) {
     text = inc->loaded ? "Include: " + view.pathOf(inc->target) : "Include: not loaded";
     range = inc->pathRange;
-  } else if (Symbol* s = view.symbolAt(at.loc)) {
+  } else if (Symbol* s = view.symbolAt(at.loc) ? view.symbolAt(at.loc)
+                                               : symbolByWord(view, at, wordAt(at))) {
     for (const SourceRange& r : s->references)
       if (r.begin.file == at.loc.file && r.begin.line == at.loc.line && r.begin.col <= at.loc.col &&
           at.loc.col <= r.end.col)
@@ -831,6 +856,11 @@ json Server::hover(const json& params) {
       }
     }
   }
+  if (text.empty()) {
+    // A command on a line the parser could not take.
+    if (const CommandInfo* c = CommandTable::builtin().find(lower(wordAt(at))))
+      text = "```\n" + commandSignature(*c) + "\n```";
+  }
   if (text.empty()) return nullptr;
   json result{{"contents", {{"kind", "markdown"}, {"value", toEditor(text)}}}};
   if (range.begin.valid()) result["range"] = rangeOf(range);
@@ -847,6 +877,7 @@ json Server::definition(const json& params) {
     return locationOf(view, SourceRange{start, start});
   }
   Symbol* s = view.symbolAt(at.loc);
+  if (!s) s = symbolByWord(view, at, wordAt(at));
   if (!s || s->references.empty() || s->kind == SymbolKind::Command ||
       s->kind == SymbolKind::Builtin)
     return nullptr;

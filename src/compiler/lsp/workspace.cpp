@@ -204,6 +204,20 @@ std::vector<FileDiagnostics> Workspace::analyse(const std::string& mainPath) {
   for (FileId id = 0; id < view->sources.fileCount(); ++id)
     view->fileByPath.emplace(normalPath(view->sources.file(id).path), id);
   collect(view->program.statements, *view);
+  // A label's occurrence where it is defined starts at its '.': the name is what is renamed.
+  for (Symbol& sym : view->analysis.symbols) {
+    if (sym.kind != SymbolKind::Label) continue;
+    for (SourceRange& r : sym.references) {
+      if (r.begin.file >= view->sources.fileCount()) continue;
+      std::string_view line = view->sources.file(r.begin.file).line(r.begin.line);
+      if (r.begin.col >= 1 && r.begin.col <= line.size() && line[r.begin.col - 1] == '.') {
+        ++r.begin.col;
+        r.end = r.begin;
+        r.end.col += static_cast<uint32_t>(sym.name.text.size());
+      }
+    }
+    if (!sym.references.empty()) sym.name.range = sym.references.front();
+  }
 
   std::vector<FileDiagnostics> out;
   std::map<FileId, size_t> slot;
