@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -115,6 +117,11 @@ std::string shotName(int n) {
   return name;
 }
 
+std::string fileBytes(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 // The game's sprite sheets, for telling a real touch from boxes that merely overlap.
 struct Sheet {
   std::unique_ptr<Surface> s;
@@ -162,7 +169,7 @@ bool sameLevel(const Frame& a, const Frame& b) {
 
 std::string showsTitleAndStart(const std::vector<Frame>& f) {
   // The title screen comes before any object is made; Space makes level 1 and play begins.
-  if (f.size() < 200 || one(f[100], "#coat") != 0) return "frame 100 is not the title screen";
+  if (f.size() < 500 || one(f[100], "#coat") != 0) return "frame 100 is not the title screen";
   const size_t start = findFrame(f, 100, [](const Frame&, const Frame& b) {
     return one(b, "#coat") == 1 && one(b, "#coatstands") == 1;
   });
@@ -268,14 +275,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"TitleAndStart", "title_and_start.txt", 400, showsTitleAndStart},
+    {"TitleAndStart", "title_and_start.txt", 600, showsTitleAndStart},
     {"LevelOneCompleted", "walk_to_coat.txt", 400, showsLevelTwo},
     {"DeathGraveGameOverRestart", "killed_by_a_coat_stand.txt", 600, showsDeathAndRestart},
     {"BonusTaken", "killed_by_a_coat_stand.txt", 300, showsBonus},
     {"UmbrellaAndATouchSurvived", "boots_and_eating.txt", 200, showsUmbrellaAndSurvivedTouch},
     {"BootsAndAStandEaten", "boots_and_eating.txt", 440, showsBootsAndEating},
     {"ToLevelFifteenAndTheChaserFleeing", "levels_to_15.txt", 3103, showsChaserFleeing},
-    // Half an hour at 30 frames a second.
+    // About half an hour: play runs 30 frames a second, the screens between it 60.
     {"HalfAnHourOfRandomWalk", "random_walk.txt", 54000, showsEverything},
 };
 
@@ -307,8 +314,12 @@ TEST_P(SameRun, FrameByFrame) {
   }
   EXPECT_EQ(language.lines.size(), yardstick.lines.size());
 
-  // The canvas every 100th frame, pixel by pixel.
+  // The canvas every 100th frame: the same picture makes the same file; when the files differ,
+  // the pixels tell where.
   for (int n = kShotEvery; n <= c.frames; n += kShotEvery) {
+    if (fileBytes(yardstick.shots / shotName(n)) == fileBytes(language.shots / shotName(n)) &&
+        fs::exists(yardstick.shots / shotName(n)))
+      continue;
     auto a = kx::platform::decodeImageFile((yardstick.shots / shotName(n)).string());
     auto b = kx::platform::decodeImageFile((language.shots / shotName(n)).string());
     ASSERT_NE(a, nullptr) << shotName(n);
