@@ -29,6 +29,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The editor extension's npm packages, pinned by its lock file; without them (no npm, no
+# network) the tests that need them are skipped.
+if command -v npm >/dev/null && [ ! -d editors/vscode/node_modules ]; then
+  (cd editors/vscode && npm ci --no-audit --no-fund </dev/null) ||
+    echo "setup: npm ci in editors/vscode failed; the extension's tests will be skipped" >&2
+fi
+
 build_type="${1:-Release}"
 build_dir="${2:-build}"
 shift $(( $# > 2 ? 2 : $# )) || true
