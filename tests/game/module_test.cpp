@@ -1,6 +1,6 @@
-// Gorvelle's module image as kxcc builds it: the entry at offset 0, every global, type and
-// function under the compiler's names, type descriptors with their fields, the start-up's order
-// of commands, and nothing linked but module symbols and runtime commands.
+// Gorvelle's module image as kxc builds it from the game's source: the entry at offset 0, every
+// global, type and function under the compiler's names, type descriptors with their fields, the
+// start-up's order of commands, and nothing linked but module symbols and runtime commands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
