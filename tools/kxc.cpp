@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   // The language server for editors: messages on standard input and output until exit.
   if (args.size() == 1 && args[0] == "--lsp") {
     signal(SIGPIPE, SIG_IGN);
-    return kxc::lsp::serve(STDIN_FILENO, STDOUT_FILENO);
+    return kxc::lsp::serve(STDIN_FILENO, STDOUT_FILENO, &kxc::commandHelp);
   }
   if (!args.empty() && args[0] == "--help-command") {
     // One entry of the command reference, from the table generated with it.

@@ -499,6 +499,19 @@ std::vector<const Symbol*> visibleSymbols(const ProgramView& view, SourceLoc loc
   return out;
 }
 
+// A command's hover: its signature, then its reference entry when there is one (the entry's
+// first line, the call, is left out: the signature says it).
+std::string commandHover(const CommandInfo& c, CommandHelp help) {
+  std::string text = "```\n" + commandSignature(c) + "\n```";
+  const char* entry = help ? help(c.name) : nullptr;
+  if (!entry) return text;
+  std::string_view body(entry);
+  size_t nl = body.find('\n');
+  body = nl == std::string_view::npos ? std::string_view() : body.substr(nl + 1);
+  if (!body.empty()) text += "\n```text\n" + std::string(body) + "\n```";
+  return text;
+}
+
 // The word the cursor stands in or just after, from the line's text.
 std::string wordAt(const At& at) {
   size_t b = std::min<size_t>(at.ch0, at.line.size()), e = b;
@@ -804,7 +817,9 @@ json Server::hover(const json& params) {
     };
     switch (s->kind) {
       case SymbolKind::Command:
-        if (s->command) {
+        if (s->command && help_ && help_(s->command->name)) {
+          text = commandHover(*s->command, help_);
+        } else if (s->command) {
           text = "```\n" + commandSignature(*s->command) + "\n```";
           if (s->command->result != ValueType::Void)
             text += "\n\nReturns " +
@@ -859,7 +874,7 @@ json Server::hover(const json& params) {
   if (text.empty()) {
     // A command on a line the parser could not take.
     if (const CommandInfo* c = CommandTable::builtin().find(lower(wordAt(at))))
-      text = "```\n" + commandSignature(*c) + "\n```";
+      text = commandHover(*c, help_);
   }
   if (text.empty()) return nullptr;
   json result{{"contents", {{"kind", "markdown"}, {"value", toEditor(text)}}}};
@@ -1086,8 +1101,8 @@ json Server::rename(const json& params) {
 
 // ---------------------------------------------------------------------------------------------
 
-int serve(int in, int out) {
-  Server server;
+int serve(int in, int out, CommandHelp help) {
+  Server server(help);
   MessageReader reader(in);
   std::string body, error;
   for (;;) {

@@ -5,14 +5,19 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/lsp/workspace.h"
 
 namespace kxc::lsp {
 
+// A command's reference entry as plain text (null when there is none).
+using CommandHelp = const char* (*)(std::string_view name);
+
 class Server {
  public:
+  explicit Server(CommandHelp help = nullptr) : help_(help) {}
   // Handles one message body (the JSON text, unparsed) and returns the messages to send: the
   // answer to a request, notifications such as diagnostics. A body that is not JSON, or not a
   // request, gets the protocol's error answer.
@@ -41,12 +46,14 @@ class Server {
   json rename(const json& params);
 
   Workspace workspace_;
+  CommandHelp help_ = nullptr;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exited_ = false;
 };
 
-// Reads framed messages from `in`, answers on `out`; returns the exit status.
-int serve(int in, int out);
+// Reads framed messages from `in`, answers on `out`; returns the exit status. `help` gives the
+// commands' reference entries for hover.
+int serve(int in, int out, CommandHelp help = nullptr);
 
 }  // namespace kxc::lsp

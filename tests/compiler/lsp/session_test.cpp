@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -443,6 +444,21 @@ TEST(GameSession, OpenTypeCompleteHoverGoRenameShutDown) {
   EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find(
                 "DrawImage(image, x, y, frame=0)"),
             std::string::npos);
+  // With the command's reference entry, as kxc --help-command prints it (after its call line).
+  std::string entry;
+  if (FILE* help = popen(KXC_PATH " --help-command DrawImage", "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, help)) > 0) entry.append(chunk, n);
+    pclose(help);
+  }
+  ASSERT_NE(entry.find('\n'), std::string::npos);
+  std::string description = entry.substr(entry.find('\n') + 1);
+  while (!description.empty() && description.back() == '\n') description.pop_back();
+  ASSERT_FALSE(description.empty());
+  EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find(description),
+            std::string::npos)
+      << hover.dump();
 
   // Go to a function defined in an included file, from its call in another.
   std::string loop = readText(kGame + "/main_loop.kx");
