@@ -167,3 +167,110 @@ TEST(Malformed, EndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every request at every position of the fixture's files, a line and a character past each
+// end included: each is answered with a result (no error, no crash).
+TEST(Malformed, EveryPositionOfTheFixtureIsAnswered) {
+  Client client;
+  client.initialize();
+  client.notify("textDocument/didOpen", json{{"textDocument",
+                                              {{"uri", fileUri(kMain)},
+                                               {"languageId", "kx"},
+                                               {"version", 1},
+                                               {"text", readText(kMain)}}}});
+  const std::string dir = KX_LSP_FIXTURE;
+  for (const std::string& file : {dir + "/main.kx", dir + "/lib/shapes.kx", dir + "/util.kx"}) {
+    std::string text = readText(file);
+    std::vector<size_t> widths;
+    for (size_t start = 0; start <= text.size();) {
+      size_t nl = text.find('\n', start);
+      if (nl == std::string::npos) nl = text.size();
+      widths.push_back(nl - start);
+      start = nl + 1;
+    }
+    for (size_t line = 0; line <= widths.size(); ++line) {
+      size_t width = line < widths.size() ? widths[line] : 0;
+      for (size_t ch = 0; ch <= width + 1; ++ch) {
+        for (const char* method : {"textDocument/hover", "textDocument/definition",
+                                   "textDocument/completion", "textDocument/signatureHelp",
+                                   "textDocument/references", "textDocument/prepareRename"}) {
+          json answer = client.request(
+              method, at(fileUri(file), static_cast<int>(line), static_cast<int>(ch)));
+          ASSERT_TRUE(answer.contains("result"))
+              << method << " at " << file << ":" << line << ":" << ch << ": " << answer.dump();
+        }
+      }
+    }
+  }
+}
+
+// Valid messages with bytes changed (a fixed sequence of changes, so the run is the same each
+// time), framed with their true length: the server answers the request that follows each.
+TEST(Malformed, ChangedBytesInValidMessages) {
+  Client client;
+  client.initialize();
+  std::string uri = fileUri(kMain);
+  std::string text = readText(kMain);
+  const std::vector<std::string> bodies = {
+      json{{"jsonrpc", "2.0"},
+           {"method", "textDocument/didOpen"},
+           {"params",
+            {{"textDocument",
+              {{"uri", uri}, {"languageId", "kx"}, {"version", 1}, {"text", text}}}}}}
+          .dump(),
+      json{{"jsonrpc", "2.0"},
+           {"id", 1},
+           {"method", "textDocument/hover"},
+           {"params", at(uri, 9, 18)}}
+          .dump(),
+      json{{"jsonrpc", "2.0"},
+           {"id", 2},
+           {"method", "textDocument/completion"},
+           {"params", at(uri, 10, 2)}}
+          .dump(),
+      json{{"jsonrpc", "2.0"},
+           {"id", 3},
+           {"method", "textDocument/rename"},
+           {"params",
+            {{"textDocument", {{"uri", uri}}},
+             {"position", {{"line", 11}, {"character", 1}}},
+             {"newName", "n"}}}}
+          .dump(),
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string body = bodies[next() % bodies.size()];
+    int changes = 1 + static_cast<int>(next() % 4);
+    for (int k = 0; k < changes; ++k) {
+      size_t at = next() % body.size();
+      switch (next() % 3) {
+        case 0:
+          body[at] = static_cast<char>(next() & 0xFF);
+          break;
+        case 1:
+          body.erase(at, 1 + next() % 8);
+          break;
+        default:
+          body.insert(at, std::string(1, "{}[]\",:0-9ae\\"[next() % 13]));
+          break;
+      }
+      if (body.empty()) body = "{";
+    }
+    SCOPED_TRACE(body.substr(0, 200));
+    client.sendRaw(framed(body));
+    client.sendRaw(rpc(json{{"textDocument", {{"uri", uri}}}}, "textDocument/documentSymbol", 999));
+    for (;;) {
+      json m = client.receive();
+      ASSERT_FALSE(m.is_null()) << "no answer after round " << round;
+      if (m.contains("id") && m["id"] == 999) break;
+    }
+  }
+}
+
+}  // namespace
