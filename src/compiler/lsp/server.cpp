@@ -563,6 +563,7 @@ json Server::completion(const json& params) {
     std::string typed(at.before.substr(st.stringStart));
     size_t slash = typed.rfind('/');
     std::string folderPart = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+    std::string namePart = slash == std::string::npos ? typed : typed.substr(slash + 1);
     std::filesystem::path folder =
         std::filesystem::path(at.path).parent_path() / std::filesystem::path(folderPart);
     std::error_code ec;
@@ -570,7 +571,7 @@ json Server::completion(const json& params) {
     for (auto it = std::filesystem::directory_iterator(folder, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
       std::string name = it->path().filename().string();
-      if (name.empty() || name[0] == '.') continue;
+      if (name.empty() || name[0] == '.' || !startsWithNoCase(name, namePart)) continue;
       std::error_code e2;
       bool dir = it->is_directory(e2);
       if (!dir && lower(it->path().extension().string()) != ".kx") continue;

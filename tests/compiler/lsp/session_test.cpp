@@ -4,7 +4,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -364,6 +366,55 @@ TEST_F(Fixture, AnEditGivesItsErrorThenItsRepair) {
   bool atLine = false;
   for (const json& e : inShapes) atLine = atLine || e["range"]["start"]["line"] == 15;
   EXPECT_TRUE(atLine) << inShapes.dump();
+}
+
+TEST_F(Fixture, HalfTypedLinesStillComplete) {
+  std::string text = readText(kMain);
+  auto edit = [&](const std::string& added, int version) {
+    client.notify("textDocument/didChange",
+                  json{{"textDocument", {{"uri", fileUri(kMain)}, {"version", version}}},
+                       {"contentChanges", json::array({{{"text", text + added}}})}});
+    return client.diagnosticsFor(fileUri(kMain));
+  };
+  int last = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  struct Case {
+    const char* typed;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"s\\", {"pos", "size"}, {"x", "count"}},  {"s\\pos\\", {"x", "y"}, {"pos"}},
+      {"Gosub ", {"report", "done"}, {"count"}}, {"Include \"li", {"lib/"}, {"util.kx"}},
+      {"x = Cl", {"Clamp"}, {"count"}},
+  };
+  int version = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    edit(c.typed, version++);
+    json answer = client.request("textDocument/completion",
+                                 at(fileUri(kMain), last, static_cast<int>(strlen(c.typed))));
+    std::set<std::string> got = labels(answer);
+    for (const auto& p : c.present) EXPECT_TRUE(got.count(p)) << p;
+    for (const auto& a : c.absent) EXPECT_FALSE(got.count(a)) << a;
+  }
+  edit("y# = Clamp(1, ", version++);
+  json help = client.request("textDocument/signatureHelp", at(fileUri(kMain), last, 14));
+  EXPECT_EQ(help["result"]["activeParameter"], 1) << help.dump();
+}
+
+TEST_F(Fixture, EachByteIsOneCharacter) {
+  // An 8-bit character (here e with an accent, one byte in the program, one UTF-16 unit in the
+  // editor) before an error: the error's column counts it as one.
+  std::string text = readText(kMain) + "Print \"caf\u00e9\" + undefinedFunction(1)\n";
+  int last = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;
+  client.notify("textDocument/didChange",
+                json{{"textDocument", {{"uri", fileUri(kMain)}, {"version", 2}}},
+                     {"contentChanges", json::array({{{"text", text}}})}});
+  json d = client.diagnosticsFor(fileUri(kMain));
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d[0]["range"]["start"]["line"], last);
+  EXPECT_EQ(d[0]["range"]["start"]["character"], 15) << d.dump();
+  EXPECT_EQ(d[0]["range"]["end"]["character"], 15 + 17) << d.dump();
+  EXPECT_NE(d[0]["message"].get<std::string>().find("undefinedFunction"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
