@@ -31,14 +31,18 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::open(platform::Window& window,
   const platform::PixelFormatDesc& format =
       req.windowed ? platform::kFormat32 : platform::formatForDepth(req.depth);
   // The surfaces first: a size that cannot be had fails before the window is touched further.
-  auto frontSurface = platform::Surface::create(req.width, req.height, format);
+  // Their pages come in as the program draws: a display only shown black, or replaced at once
+  // (the default one by the program's Graphics), never pays for them.
+  using Pages = platform::Surface::Pages;
+  auto frontSurface = platform::Surface::create(req.width, req.height, format, Pages::Lazy);
   if (!frontSurface) {
     error = "cannot make a " + std::to_string(req.width) + " x " + std::to_string(req.height) +
             " surface";
     return nullptr;
   }
-  auto backSurface = req.windowed ? platform::Surface::shareOf(*frontSurface)
-                                  : platform::Surface::create(req.width, req.height, format);
+  auto backSurface = req.windowed
+                         ? platform::Surface::shareOf(*frontSurface)
+                         : platform::Surface::create(req.width, req.height, format, Pages::Lazy);
   if (!backSurface) {
     error = "cannot make the back buffer";
     return nullptr;

@@ -174,18 +174,20 @@ std::unique_ptr<Surface> Surface::shareOf(Surface& owner) {
   return s;
 }
 
-std::unique_ptr<Surface> Surface::create(int w, int h, const PixelFormatDesc& format) {
+std::unique_ptr<Surface> Surface::create(int w, int h, const PixelFormatDesc& format, Pages pages) {
   if (w <= 0 || h <= 0 || !validFormat(format)) return nullptr;
   const int64_t pitch = (int64_t{w} * (format.depth / 8) + 3) & ~int64_t{3};
   const int64_t bytes = pitch * h;
   // Keep pitch arithmetic inside int and refuse sizes no display could use.
   if (pitch > (1 << 30) || bytes > (int64_t{1} << 32)) return nullptr;
   const size_t alloc = (static_cast<size_t>(bytes) + 31) & ~size_t{31};
-  // Large pixel blocks come straight from the kernel, zeroed and populated in one call: far
-  // cheaper than a page fault for each page as it is first written (a display is two of them).
+  // Large pixel blocks come straight from the kernel, zeroed, and by default populated in one
+  // call: far cheaper than a page fault for each page as it is first written. Lazy blocks are
+  // not: until a page is written, reading it (a black display being shown) costs no memory.
   if (alloc >= kMappedFrom) {
-    void* p = mmap(nullptr, alloc, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    const int populate = pages == Pages::Populated ? MAP_POPULATE : 0;
+    void* p =
+        mmap(nullptr, alloc, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     std::unique_ptr<Surface> s(
         new Surface(w, h, format, static_cast<int>(pitch), static_cast<uint8_t*>(p)));

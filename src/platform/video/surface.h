@@ -35,7 +35,11 @@ class Surface {
  public:
   // A surface of w x h pixels in the given format (depth 16, 24 or 32), its pixels zeroed. Null
   // when the size is not positive, the format is not one of those depths, or memory runs out.
-  static std::unique_ptr<Surface> create(int w, int h, const PixelFormatDesc& format);
+  // `Pages::Lazy` leaves a large block's pages to come in as they are first written (a display's
+  // buffers: shown black, or replaced, before anything is drawn on them).
+  enum class Pages { Populated, Lazy };
+  static std::unique_ptr<Surface> create(int w, int h, const PixelFormatDesc& format,
+                                         Pages pages = Pages::Populated);
   // A second surface over owner's pixels (same size, format and pitch) that leaves them to the
   // owner, which must outlive it: the front and back buffers of a window share one surface.
   static std::unique_ptr<Surface> shareOf(Surface& owner);
