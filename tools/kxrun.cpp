@@ -38,34 +38,126 @@ constexpr int kBadStart = 255;  // the module or the command line is wrong: noth
 class ConsoleDebugger final : public kx::Debugger {
  public:
   explicit ConsoleDebugger(bool trace) : trace_(trace) {}
+  // The linked module's code block. The hooks of a debug build (kxc -g) pass the addresses of
+  // the program's file and function names, which are read only when they lie inside it; other
+  // values are reported as the numbers they are.
+  void setModule(const uint8_t* code, uint32_t size) {
+    code_ = code;
+    codeSize_ = size;
+  }
   void onRun() override { line("onRun"); }
   void onStop() override { line("onStop"); }
   void onStatement(int32_t a, int32_t b) override {
-    if (trace_) line("onStatement: " + std::to_string(a) + " " + std::to_string(b));
+    const char* file = moduleText(a);
+    if (!file) {
+      if (trace_) line("onStatement: " + std::to_string(a) + " " + std::to_string(b));
+      return;
+    }
+    lastFile_ = file;
+    lastLine_ = b;
+    if (depth_ == 0) onEnterFrame({"", file, b, true});
+    Frame& f = depth_ <= frames_.size() ? frames_.back() : deepest_;
+    f.file = file;
+    f.line = b;
+    if (trace_) line(std::string(file) + ":" + std::to_string(b));
   }
   void onEnter(int32_t a, int32_t b, int32_t c) override {
-    if (trace_)
+    const char* name = moduleText(a);
+    const char* file = moduleText(b);
+    onEnterFrame({name ? name : "", file, c, name && file});
+    if (!trace_) return;
+    if (name && file)
+      line("enter " + where({name, file, c, true}));
+    else
       line("onEnter: " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
   }
   void onLeave() override {
-    if (trace_) line("onLeave");
+    std::string left;
+    if (depth_ > 0) {
+      const Frame& f = depth_ <= frames_.size() ? frames_.back() : deepest_;
+      if (f.named) left = f.name[0] ? f.name : "the main program";
+      if (depth_ <= frames_.size()) frames_.pop_back();
+      --depth_;
+    }
+    if (trace_) line(left.empty() ? "onLeave" : "leave " + left);
   }
   void onEnd(const char* text) override { line(std::string("onEnd: ") + text); }
+  // With the program's positions known: FILE:LINE: runtime error: MESSAGE, then the calls
+  // that led there, innermost first (of a deep stack the innermost and the outermost).
   void onError(const char* text) override {
     errorShown_ = true;
-    line(std::string("onError: ") + text);
+    if (!lastFile_) {
+      line(std::string("onError: ") + text);
+      return;
+    }
+    line(std::string(lastFile_) + ":" + std::to_string(lastLine_) + ": runtime error: " + text);
+    std::vector<const Frame*> calls;  // recorded, innermost first
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+      if (it->file) calls.push_back(&*it);
+    constexpr size_t kShown = 10;
+    size_t from = 0, skipped = 0;
+    if (depth_ > frames_.size()) {
+      // Calls past the recorded ones: the innermost, then the count of the others.
+      line("  at " + where(deepest_));
+      skipped = depth_ - frames_.size() - 1;
+      if (calls.size() > kShown) {
+        skipped += calls.size() - kShown;
+        from = calls.size() - kShown;
+      }
+    } else if (calls.size() > 2 * kShown) {
+      for (size_t i = 0; i < kShown; ++i) line("  at " + where(*calls[i]));
+      skipped = calls.size() - 2 * kShown;
+      from = calls.size() - kShown;
+    }
+    if (skipped > 0) line("  ... " + std::to_string(skipped) + " calls more");
+    for (size_t i = from; i < calls.size(); ++i) line("  at " + where(*calls[i]));
   }
   void onLog(const char* text) override { line(std::string("onLog: ") + text); }
   int32_t query() override { return 0; }
   bool errorShown() const { return errorShown_; }
 
  private:
+  struct Frame {
+    const char* name;  // "" for the main program
+    const char* file;  // null until a statement of the call reported its position
+    int32_t line;
+    bool named;  // entered by a debug build's hook
+  };
+  // Calls deeper than this are counted, not kept (a runaway recursion stays small).
+  static constexpr size_t kMaxFrames = size_t{1} << 16;
+
+  void onEnterFrame(const Frame& f) {
+    ++depth_;
+    if (frames_.size() < kMaxFrames)
+      frames_.push_back(f);
+    else
+      deepest_ = f;
+  }
+  static std::string where(const Frame& f) {
+    return std::string(f.file ? f.file : "?") + ":" + std::to_string(f.line) + " in " +
+           (f.name[0] ? f.name : "the main program");
+  }
+  // The NUL-terminated text at a 32-bit address inside the module, or null.
+  const char* moduleText(int32_t value) const {
+    const uintptr_t at = static_cast<uint32_t>(value);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(code_);
+    if (!code_ || at < base || at >= base + codeSize_) return nullptr;
+    const char* text = reinterpret_cast<const char*>(at);
+    return std::memchr(text, 0, base + codeSize_ - at) ? text : nullptr;
+  }
   static void line(const std::string& s) {
     std::fprintf(stderr, "%s\n", s.c_str());
     std::fflush(stderr);
   }
   bool trace_;
   bool errorShown_ = false;
+  const uint8_t* code_ = nullptr;
+  uint32_t codeSize_ = 0;
+  std::vector<Frame> frames_;             // the program's calls, outermost first
+  size_t depth_ = 0;                      // calls entered and not yet left, kept or not
+  Frame deepest_{"", nullptr, 0, false};  // past kMaxFrames: the innermost call
+  const char* lastFile_ = nullptr;        // the last statement's position
+  int32_t lastLine_ = 0;
 };
 
 // Prints "kxrun: MESSAGE" on standard error and gives status for main to return.
@@ -245,6 +337,7 @@ int main(int argc, char** argv) {
 
   kx::setProgramArguments(o.programArgs);
   ConsoleDebugger debugger(o.trace);
+  debugger.setModule(linked.module.code, linked.module.codeSize);
   const kx::RunResult result =
       runtime->execute(linked.module.entry(), &debugger, o.debug ? 1 : 0, o.topmost ? 1 : 0);
   watchdog.stop();
