@@ -1048,6 +1048,32 @@ bool renamable(SymbolKind k) {
   return k != SymbolKind::Command && k != SymbolKind::Builtin;
 }
 
+bool isVariableKind(SymbolKind k) {
+  return k == SymbolKind::Global || k == SymbolKind::Local || k == SymbolKind::Param ||
+         k == SymbolKind::Const || k == SymbolKind::Array;
+}
+
+// What the new name would clash with: another symbol it would then mean, or a command.
+const Symbol* clashOf(const ProgramView& view, const Symbol& s, const std::string& key) {
+  for (const Symbol& o : view.analysis.symbols) {
+    if (&o == &s || o.name.key != key) continue;
+    bool clash = false;
+    if (isVariableKind(s.kind) && isVariableKind(o.kind)) {
+      bool sScoped = s.kind == SymbolKind::Local || s.kind == SymbolKind::Param;
+      bool oScoped = o.kind == SymbolKind::Local || o.kind == SymbolKind::Param;
+      clash = !sScoped || !oScoped || s.scope == o.scope;
+    } else if (s.kind == SymbolKind::Field) {
+      clash = o.kind == SymbolKind::Field && o.typeDecl == s.typeDecl;
+    } else if (s.kind == SymbolKind::Function) {
+      clash = o.kind == SymbolKind::Function || o.kind == SymbolKind::Builtin;
+    } else {
+      clash = o.kind == s.kind;  // types, labels
+    }
+    if (clash) return &o;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 json Server::documentSymbols(const json& params) {
@@ -1088,6 +1114,14 @@ json Server::rename(const json& params) {
   if (!renamable(s->kind))
     throw RpcError{kRequestFailed, "'" + s->name.text + "' is a " + kindWord(s->kind) +
                                        " of the runtime and cannot be renamed"};
+  std::string key = lower(newName);
+  if (key != s->name.key) {
+    if (const Symbol* other = clashOf(*at.view, *s, key))
+      throw RpcError{kRequestFailed, "'" + toEditor(newName) + "' is already the name of the " +
+                                         kindWord(other->kind) + " " + toEditor(other->name.text)};
+    if (s->kind == SymbolKind::Function && CommandTable::builtin().find(key))
+      throw RpcError{kRequestFailed, "'" + newName + "' is a command of the runtime"};
+  }
   std::map<std::string, json> changes;
   std::set<std::tuple<FileId, uint32_t, uint32_t>> done;
   for (const SourceRange& r : s->references) {

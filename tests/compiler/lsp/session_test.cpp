@@ -294,9 +294,18 @@ TEST_F(Fixture, RenameEditsEveryFile) {
 
 TEST_F(Fixture, RenameRefusesCommandsKeywordsAndBadNames) {
   const std::pair<json, const char*> cases[] = {
-      {where(kMain, 8, "Graphics"), "renamed"}, {where(kMain, 11, "count"), "While"},
-      {where(kMain, 11, "count"), "9lives"},    {where(kMain, 11, "count"), "two words"},
+      {where(kMain, 8, "Graphics"), "renamed"},
+      {where(kMain, 11, "count"), "While"},
+      {where(kMain, 11, "count"), "9lives"},
+      {where(kMain, 11, "count"), "two words"},
       {where(kMain, 3, "", 0), "renamed"},
+      {where(kMain, 11, "count"), "LIMIT"},        // a constant's name
+      {where(kMain, 11, "count"), "Title"},        // another global, in another case
+      {where(kMain, 9, "NewShape"), "Clamp"},      // another function
+      {where(kMain, 9, "NewShape"), "DrawImage"},  // a command
+      {where(kShapes, 5, "Shape"), "point"},       // another type
+      {where(kMain, 19, "done"), "Report"},        // another label
+      {where(kMain, 10, "pos"), "SIZE"},           // another field of the type
   };
   for (const auto& [q0, name] : cases) {
     json q = q0;
