@@ -71,8 +71,16 @@ bool chooseRenderer(SDL_Window* window, SDL_Renderer*& renderer, std::string& na
     if (SDL_Surface* s = SDL_GetWindowSurface(window); s && isScreenSurface(*s)) {
       name = "window surface";
       // New memory of the window system's: brought in at once. The first present draws every
-      // pixel of it, bars included.
-      if (!SDL_MUSTLOCK(s)) populatePages(s->pixels, static_cast<size_t>(s->pitch) * s->h);
+      // pixel of it, bars included. A display opened on the surface the last one had (the
+      // program's Graphics after the default display) finds its pages already there.
+      static const void* populated = nullptr;
+      const size_t bytes = static_cast<size_t>(s->pitch) * s->h;
+      static size_t populatedBytes = 0;
+      if (!SDL_MUSTLOCK(s) && (s->pixels != populated || bytes != populatedBytes)) {
+        populatePages(s->pixels, bytes);
+        populated = s->pixels;
+        populatedBytes = bytes;
+      }
     } else {
       renderer = SDL_CreateRenderer(window, -1, 0);
       if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
