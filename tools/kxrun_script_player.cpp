@@ -11,6 +11,7 @@
 #include "platform/input/input_platform.h"
 #include "platform/system/outside_world.h"
 #include "platform/video/window.h"
+#include "runtime/run_state.h"
 
 namespace kxrun {
 
@@ -35,6 +36,12 @@ bool loadInputScript(const std::string& path, std::vector<ScriptEvent>& events,
 
 void ScriptPlayer::pump() {
   postedLast_ = false;
+  if (pendingMove_ && canvasPlaced()) {
+    const ScriptEvent move = *pendingMove_;
+    pendingMove_.reset();
+    post(move);
+    postedLast_ = true;
+  }
   if (next_ >= events_.size()) return;
   const auto now = kx::platform::untapedNow();
   if (!started_) {
@@ -49,8 +56,14 @@ void ScriptPlayer::pump() {
   }
 }
 
+bool ScriptPlayer::canvasPlaced() {
+  auto* host = static_cast<kx::HostSystem*>(kx::programHost());
+  kx::CanvasPlacement p;
+  return host && host->canvasPlacement(p) && p.canvasWidth > 0 && p.canvasHeight > 0;
+}
+
 int64_t ScriptPlayer::msUntilDue() const {
-  if (postedLast_ || !started_) return 0;
+  if (postedLast_ || !started_ || pendingMove_) return 0;
   if (next_ >= events_.size()) return INT64_MAX;
   const int64_t elapsedMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(kx::platform::untapedNow() - start_)
@@ -66,16 +79,23 @@ void ScriptPlayer::post(const ScriptEvent& e) {
       kx::platform::postKey(kx::platform::input::scancodeForKeyCode(e.a), e.kind == K::KeyDown);
       break;
     case K::MouseMove: {
+      // A move due before any canvas is shown (the run's first pumps come while its host and
+      // display are still being made) waits for one: a canvas position means nothing before.
+      if (!canvasPlaced()) {
+        pendingMove_ = e;
+        break;
+      }
+      auto& host = kx::host();
       kx::CanvasPlacement p;
       int x = e.a, y = e.b;
-      if (kx::host().canvasPlacement(p) && p.canvasWidth > 0 && p.canvasHeight > 0) {
+      if (host.canvasPlacement(p)) {
         // The client pixel whose canvas pixel is (x, y): the first one at or after it.
         x = p.x +
             static_cast<int>((static_cast<int64_t>(x) * p.w + p.canvasWidth - 1) / p.canvasWidth);
         y = p.y +
             static_cast<int>((static_cast<int64_t>(y) * p.h + p.canvasHeight - 1) / p.canvasHeight);
       }
-      if (kx::host().displayState() == kx::DisplayState::FullScreen) {
+      if (host.displayState() == kx::DisplayState::FullScreen) {
         if (!fullScreen_) fullScreen_ = true, lastX_ = lastY_ = 0;
         kx::platform::postMouseMotion(x, y, e.a - lastX_, e.b - lastY_);
       } else {

@@ -3,6 +3,7 @@
 // event queue, as a player's would arrive.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,13 @@ class ScriptPlayer {
 
  private:
   void post(const ScriptEvent& e);
+  static bool canvasPlaced();
 
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
-  bool postedLast_ = false;  // the last pump posted an event
-  bool fullScreen_ = false;  // the last move went to a full-screen display
+  bool postedLast_ = false;                 // the last pump posted an event
+  std::optional<ScriptEvent> pendingMove_;  // a move due before any canvas was shown
+  bool fullScreen_ = false;                 // the last move went to a full-screen display
   int lastX_ = 0, lastY_ = 0;
   bool started_ = false;
   kx::platform::ClockSource::Time start_{};

@@ -380,6 +380,20 @@ TEST_F(Runs, ScriptedInputAtTimeZeroReachesTheFirstFrame) {
                           }));
 }
 
+// A mouse move due at time 0 comes before any canvas is shown: it waits for the first one and
+// places the pointer there before the program's first read, instead of stopping kxrun.
+TEST_F(Runs, AScriptedMouseMoveAtTimeZeroPlacesThePointer) {
+  const std::string script = path("mouse.txt");
+  std::ofstream(script) << "0 mouse-move 60 120\n2000 key-down 30\n";
+  kxtest::ProcessResult r = kxrun({"--virtual-time", "--input", script}, "runs_keys");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                              "onLog: frame 1 down 0 hit 0 key 0 mouse 60,120 button 0",
+                              "onLog: waitkey 97 at 2000",
+                              "onEnd: Program has ended",
+                          }));
+}
+
 // Under virtual time a long Delay takes the pumps in which nothing falls due at once, yet every
 // key still arrives in the pump of the 100 ms grid it always did: one pressed and let go inside
 // the wait counts as hit, one pressed in its last step is down when it returns, and one let go
