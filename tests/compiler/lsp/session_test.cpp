@@ -24,6 +24,11 @@ using lsptest::readText;
 namespace {
 
 const std::string kDir = KX_LSP_FIXTURE;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 const std::string kMain = kDir + "/main.kx";
 const std::string kShapes = kDir + "/lib/shapes.kx";
 const std::string kUtil = kDir + "/util.kx";
@@ -431,36 +436,55 @@ TEST_F(Fixture, EachByteIsOneCharacter) {
 
 const std::string kGame = KX_GAME_SOURCE;
 
-// Positions of whole-word uses of `word` outside comments and strings, not after `\` (a field).
-std::map<std::string, int> wordUses(const std::string& folder, const std::string& word) {
-  std::map<std::string, int> out;
-  std::regex kxFile(R"(.*\.kx)");
-  for (auto& e : std::filesystem::directory_iterator(folder)) {
-    std::string name = e.path().filename().string();
-    if (!std::regex_match(name, kxFile)) continue;
-    std::string text = readText(e.path().string());
-    bool inString = false, inComment = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c == '\n') inComment = inString = false;
-      if (inComment) continue;
-      if (inString) {
-        inString = c != '"';
-        continue;
-      }
-      if (c == '"') inString = true;
-      if (c == ';') inComment = true;
-      if (inString || inComment) continue;
-      auto wordChar = [](char ch) {
-        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
-      };
-      if ((i == 0 || (!wordChar(text[i - 1]) && text[i - 1] != '\\')) &&
-          strncasecmp(text.c_str() + i, word.c_str(), word.size()) == 0 &&
-          (i + word.size() >= text.size() || !wordChar(text[i + word.size()])))
-        ++out[name];
+// Offsets of whole-word uses of `word` in `text` (any case), outside comments and strings and
+// not after `\` (a field of that name).
+std::vector<size_t> wordOffsets(const std::string& text, const std::string& word) {
+  std::vector<size_t> out;
+  auto wordChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+  bool inString = false, inComment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') inComment = inString = false;
+    if (inComment) continue;
+    if (inString) {
+      inString = c != '"';
+      continue;
     }
+    if (c == '"') inString = true;
+    if (c == ';') inComment = true;
+    if (inString || inComment) continue;
+    if ((i == 0 || (!wordChar(text[i - 1]) && text[i - 1] != '\\')) &&
+        strncasecmp(text.c_str() + i, word.c_str(), word.size()) == 0 &&
+        (i + word.size() >= text.size() || !wordChar(text[i + word.size()])))
+      out.push_back(i);
   }
   return out;
+}
+
+// The game's .kx files by name, with their text.
+std::map<std::string, std::string> gameFiles(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".kx")
+      out[e.path().filename().string()] = readText(e.path().string());
+  return out;
+}
+
+// Uses of `word` per file.
+std::map<std::string, int> wordUses(const std::map<std::string, std::string>& files,
+                                    const std::string& word) {
+  std::map<std::string, int> out;
+  for (auto& [name, text] : files)
+    if (size_t n = wordOffsets(text, word).size()) out[name] = static_cast<int>(n);
+  return out;
+}
+
+std::pair<int, int> lineAndColumn(const std::string& text, size_t offset) {
+  int line =
+      static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+  size_t start = offset == 0 ? 0 : text.rfind('\n', offset - 1);
+  start = start == std::string::npos || offset == 0 ? 0 : start + 1;
+  return {line, static_cast<int>(offset - start)};
 }
 
 TEST(GameSession, OpenTypeCompleteHoverGoRenameShutDown) {
@@ -520,41 +544,84 @@ TEST(GameSession, OpenTypeCompleteHoverGoRenameShutDown) {
             std::string::npos)
       << hover.dump();
 
-  // Go to a function defined in an included file, from its call in another.
-  std::string loop = readText(kGame + "/main_loop.kx");
-  std::string objects = readText(kGame + "/objects.kx");
-  size_t decl = objects.find("Function moveplayer");
-  ASSERT_NE(decl, std::string::npos);
-  size_t call = loop.find("moveplayer");
-  ASSERT_NE(call, std::string::npos);
-  int callLine =
-      static_cast<int>(std::count(loop.begin(), loop.begin() + static_cast<long>(call), '\n'));
-  int callCol = static_cast<int>(call - (loop.rfind('\n', call) + 1));
+  // Go to a function defined in an included file, from its call in another file.
+  std::map<std::string, std::string> files = gameFiles(kGame);
+  std::regex functionLine(R"((^|\n)Function\s+([A-Za-z_][A-Za-z0-9_]*))", std::regex::icase);
+  std::set<std::string> functionNames;
+  std::string fnName, fnFile, callFile;
+  size_t fnOffset = 0, callOffset = 0;
+  for (auto& [name, body] : files) {
+    for (auto m = std::sregex_iterator(body.begin(), body.end(), functionLine);
+         m != std::sregex_iterator(); ++m) {
+      std::string fn = (*m)[2];
+      functionNames.insert(lower(fn));
+      for (auto& [other, otherText] : files) {
+        if (!fnName.empty() || other == name || name == "gorvelle.kx") continue;
+        // A call: the name then '(' or the statement's end (a variable of that name is not).
+        for (size_t use : wordOffsets(otherText, fn)) {
+          size_t after = otherText.find_first_not_of(" \t", use + fn.size());
+          bool call = after == std::string::npos || otherText[after] == '(' ||
+                      otherText[after] == '\n' || otherText[after] == '\r' ||
+                      otherText[after] == ':' || otherText[after] == ';';
+          if (!call || !fnName.empty()) continue;
+          fnName = fn, fnFile = name, callFile = other;
+          fnOffset = static_cast<size_t>(m->position(2)), callOffset = use;
+        }
+      }
+    }
+  }
+  ASSERT_FALSE(fnName.empty()) << "no function of an included file is called from another file";
+  auto [callLine, callCol] = lineAndColumn(files[callFile], callOffset);
   json def = client.request("textDocument/definition",
-                            at(fileUri(kGame + "/main_loop.kx"), callLine, callCol + 2));
-  EXPECT_EQ(def["result"]["uri"], fileUri(kGame + "/objects.kx"));
-  EXPECT_EQ(def["result"]["range"]["start"]["line"],
-            static_cast<int>(
-                std::count(objects.begin(), objects.begin() + static_cast<long>(decl), '\n')));
+                            at(fileUri(kGame + "/" + callFile), callLine, callCol + 1));
+  EXPECT_EQ(def["result"]["uri"], fileUri(kGame + "/" + fnFile)) << fnName << def.dump();
+  EXPECT_EQ(def["result"]["range"]["start"]["line"], lineAndColumn(files[fnFile], fnOffset).first);
+  EXPECT_EQ(def["result"]["range"]["start"]["character"],
+            lineAndColumn(files[fnFile], fnOffset).second);
 
-  // Rename a global: an edit at every use in every file.
-  int levelLine = -1;
+  // Rename a global used in more than one file (and not also a function's name): an edit at
+  // every use in every file.
+  std::string global;
+  int globalLine = 0, globalCol = 0;
   {
     std::istringstream in(text);
     std::string line;
-    for (int n = 0; std::getline(in, line); ++n)
-      if (line.rfind("Global score, level", 0) == 0) levelLine = n;
+    std::regex names(R"([A-Za-z_][A-Za-z0-9_]*)");
+    for (int n = 0; global.empty() && std::getline(in, line); ++n) {
+      if (strncasecmp(line.c_str(), "Global ", 7) != 0) continue;
+      std::string decl = line.substr(
+          7, line.find(';') == std::string::npos ? std::string::npos : line.find(';') - 7);
+      for (auto m = std::sregex_iterator(decl.begin(), decl.end(), names);
+           m != std::sregex_iterator(); ++m) {
+        std::string g = m->str();
+        size_t before = static_cast<size_t>(m->position());
+        if (before > 0 && decl[before - 1] != ' ' && decl[before - 1] != ',')
+          continue;  // a tag's type
+        if (functionNames.count(lower(g)) || wordUses(files, g).size() < 2) continue;
+        global = g, globalLine = n, globalCol = 7 + static_cast<int>(before);
+        break;
+      }
+    }
   }
-  ASSERT_GE(levelLine, 0);
-  json q = at(fileUri(mainFile), levelLine, 14);
-  q["newName"] = "stage";
+  ASSERT_FALSE(global.empty()) << "no global of the game is used in two files";
+  json q = at(fileUri(mainFile), globalLine, globalCol);
+  q["newName"] = "renamed_global";
   json renamed = client.request("textDocument/rename", q);
   ASSERT_TRUE(renamed["result"].is_object()) << renamed.dump();
   std::map<std::string, int> got;
-  for (auto& [uri, edits] : renamed["result"]["changes"].items())
-    got[std::filesystem::path(uri).filename().string()] += static_cast<int>(edits.size());
-  EXPECT_EQ(got, wordUses(kGame, "level"));
-  EXPECT_GE(got.size(), 2u);
+  for (auto& [uri, edits] : renamed["result"]["changes"].items()) {
+    std::string name = std::filesystem::path(uri).filename().string();
+    got[name] += static_cast<int>(edits.size());
+    std::vector<size_t> uses = wordOffsets(files[name], global);
+    for (const json& e : edits) {
+      int line = e["range"]["start"]["line"], col = e["range"]["start"]["character"];
+      bool matches = false;
+      for (size_t u : uses)
+        matches = matches || lineAndColumn(files[name], u) == std::make_pair(line, col);
+      EXPECT_TRUE(matches) << name << ":" << line << ":" << col;
+    }
+  }
+  EXPECT_EQ(got, wordUses(files, global)) << global;
 
   json bye = client.request("shutdown", nullptr);
   EXPECT_TRUE(bye.contains("result") && bye["result"].is_null()) << bye.dump();
