@@ -7,7 +7,21 @@ cd "$(dirname "$0")/.."
 command -v node >/dev/null || { echo "node is not installed: skipped"; exit 77; }
 case "$1" in
   configuration)
-    node tests/language_configuration.test.js ;;
+    node tests/language_configuration.test.js
+    node --check extension.js
+    # Every file the manifest names is there, and the command it declares is the one registered.
+    node -e '
+      const fs = require("fs");
+      const m = JSON.parse(fs.readFileSync("package.json", "utf8"));
+      const files = [m.main, ...m.contributes.languages.map((l) => l.configuration),
+                     ...m.contributes.grammars.map((g) => g.path)];
+      for (const f of files) if (!fs.existsSync(f)) throw new Error("missing " + f);
+      const source = fs.readFileSync(m.main, "utf8");
+      for (const c of m.contributes.commands)
+        if (!source.includes("registerCommand(\x27" + c.command + "\x27"))
+          throw new Error("command not registered: " + c.command);
+      if (!/\[\s*'"'"'--lsp'"'"'\s*\]/.test(source)) throw new Error("the server is not started with --lsp");
+      console.log("ok: manifest");' ;;
   grammar)
     [ -x node_modules/.bin/vscode-tmgrammar-test ] ||
       { echo "vscode-tmgrammar-test is not installed (npm ci): skipped"; exit 77; }
