@@ -8,6 +8,7 @@
 
 #include "kxrun_signals.h"
 #include "platform/system/clock.h"
+#include "runtime/run_frame.h"
 
 namespace kxrun {
 namespace {
@@ -16,11 +17,10 @@ std::atomic<uint64_t> gWaits{0};
 
 class CountingClock final : public kx::platform::ClockSource {
  public:
-  explicit CountingClock(std::unique_ptr<ClockSource> inner)
-      : inner_(std::move(inner)), program_(std::this_thread::get_id()) {}
+  explicit CountingClock(std::unique_ptr<ClockSource> inner) : inner_(std::move(inner)) {}
   Time now() override { return inner_->now(); }
   bool sleepUntil(Time deadline) override {
-    if (std::this_thread::get_id() == program_) gWaits.fetch_add(1, std::memory_order_relaxed);
+    if (kx::onProgramThread()) gWaits.fetch_add(1, std::memory_order_relaxed);
     return inner_->sleepUntil(deadline);
   }
   void wake() override { inner_->wake(); }
@@ -30,7 +30,6 @@ class CountingClock final : public kx::platform::ClockSource {
 
  private:
   std::unique_ptr<ClockSource> inner_;
-  std::thread::id program_;
 };
 
 }  // namespace

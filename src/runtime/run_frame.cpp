@@ -278,4 +278,8 @@ RunResult executeProgram(void* instance, void (*entry)(), Debugger* debugger, ui
   return args.result;
 }
 
+bool onProgramThread() {
+  return tProgramThread;
+}
+
 }  // namespace kx

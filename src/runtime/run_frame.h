@@ -11,4 +11,7 @@ namespace kx {
 RunResult executeProgram(void* instance, void (*entry)(), Debugger* debugger, uint8_t debugFlag,
                          int32_t windowFlags);
 
+// True on the thread that runs the program, while it runs.
+bool onProgramThread();
+
 }  // namespace kx

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "kx_version.h"
 #include "support/run_module.h"
@@ -250,6 +252,17 @@ TEST_F(Tools, AVirtualTimeProgramThatNeverWaitsIsToldSoOnce) {
   ASSERT_TRUE(kxrun.signal(SIGKILL));
   const kxtest::ProcessResult r = kxrun.finish();
   EXPECT_EQ(r.status, -1);
+}
+
+// The program runs on a thread of its own: its waits at every Flip count, however long the run.
+TEST_F(Tools, AVirtualTimeProgramThatWaitsEveryFrameIsNotWarned) {
+  kxtest::RunningProcess kxrun(
+      {kBin + "/kxrun", "--virtual-time", kxtest::modulePath("tools_flip")});
+  ASSERT_TRUE(kxrun.waitForLine("onLog: flipping"));
+  std::this_thread::sleep_for(std::chrono::seconds(11));
+  ASSERT_TRUE(kxrun.signal(SIGTERM));
+  const kxtest::ProcessResult r = kxrun.finish();
+  EXPECT_EQ(r.err.find("without waiting"), std::string::npos) << r.err;
 }
 
 TEST_F(Tools, TheGameLauncherAnswersHelpAndVersion) {
