@@ -3,6 +3,7 @@
 // open file and runs it with kxc FILE --run in a terminal.
 'use strict';
 
+const path = require('path');
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 
@@ -18,9 +19,13 @@ function quote(text) {
 
 async function startClient(context) {
   const serverOptions = { command: kxcPath(), args: ['--lsp'] };
+  const folder = vscode.workspace.workspaceFolders && vscode.workspace.workspaceFolders[0];
+  const mainFiles = (vscode.workspace.getConfiguration('kestrix').get('mainFiles') || []).map(
+    (file) => (path.isAbsolute(file) || !folder ? file : path.join(folder.uri.fsPath, file)));
   const clientOptions = {
     documentSelector: [{ scheme: 'file', language: 'kx' }],
     outputChannelName: 'Kestrix Basic',
+    initializationOptions: { mainFiles },
   };
   client = new LanguageClient('kestrix', 'Kestrix Basic', serverOptions, clientOptions);
   try {
@@ -54,7 +59,8 @@ function activate(context) {
   context.subscriptions.push(vscode.commands.registerCommand('kestrix.runProgram', runProgram));
   context.subscriptions.push(
     vscode.workspace.onDidChangeConfiguration(async (event) => {
-      if (!event.affectsConfiguration('kestrix.kxcPath')) return;
+      if (!event.affectsConfiguration('kestrix.kxcPath') &&
+          !event.affectsConfiguration('kestrix.mainFiles')) return;
       if (client) await client.stop();
       await startClient(context);
     }));

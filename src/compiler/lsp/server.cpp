@@ -369,6 +369,18 @@ std::vector<std::string> Server::dispatch(const json& m) {
 json Server::request(const std::string& method, const json& params) {
   if (method == "initialize") {
     initialized_ = true;
+    // The programs' main files the editor names, so that an included file opened on its own is
+    // analysed as part of its program: {"initializationOptions": {"mainFiles": [path or uri]}}.
+    if (params.is_object() && params.contains("initializationOptions") &&
+        params["initializationOptions"].is_object()) {
+      const json& mains = params["initializationOptions"].value("mainFiles", json::array());
+      for (const json& m : mains.is_array() ? mains : json::array()) {
+        if (!m.is_string()) continue;
+        std::string named = m.get<std::string>();
+        std::string path = named.rfind("file:", 0) == 0 ? uriToPath(named) : normalPath(named);
+        if (!path.empty()) pendingMains_.push_back(path);
+      }
+    }
     json triggers = json::array({"\\", "\"", ".", "/"});
     return json{{"capabilities",
                  {{"textDocumentSync", {{"openClose", true}, {"change", 1}}},
@@ -420,7 +432,11 @@ void Server::notification(const std::string& method, const json& params,
     std::string path = uriToPath(params.at("textDocument").at("uri").get<std::string>());
     if (!path.empty()) publish(workspace_.close(path), out);
   }
-  // Every other notification ($/cancelRequest, initialized, didSave...) needs nothing.
+  if (method == "initialized") {
+    for (const std::string& main : pendingMains_) publish(workspace_.addMain(main), out);
+    pendingMains_.clear();
+  }
+  // Every other notification ($/cancelRequest, didSave...) needs nothing.
 }
 
 void Server::publish(const std::vector<FileDiagnostics>& list, std::vector<std::string>& out) {

@@ -47,6 +47,7 @@ class Server {
 
   Workspace workspace_;
   CommandHelp help_ = nullptr;
+  std::vector<std::string> pendingMains_;  // named at initialize, analysed once initialized
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exited_ = false;

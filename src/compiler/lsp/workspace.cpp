@@ -169,6 +169,11 @@ std::vector<FileDiagnostics> Workspace::change(const std::string& path, std::str
   return out;
 }
 
+std::vector<FileDiagnostics> Workspace::addMain(const std::string& path) {
+  mainOf_.erase(path);
+  return analyse(path);
+}
+
 std::vector<FileDiagnostics> Workspace::close(const std::string& path) {
   docs_.erase(path);
   std::string main = mainFor(path);

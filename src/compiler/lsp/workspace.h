@@ -62,6 +62,9 @@ class Workspace {
   std::vector<FileDiagnostics> open(const std::string& path, std::string text);
   std::vector<FileDiagnostics> change(const std::string& path, std::string text);
   std::vector<FileDiagnostics> close(const std::string& path);
+  // A program's main file the editor names without opening it: analysed from the disk, so that
+  // the files it includes are known as its own when they are opened.
+  std::vector<FileDiagnostics> addMain(const std::string& path);
 
   // The text the server has for a file: its open buffer, else nothing.
   const std::string* buffer(const std::string& path) const;

@@ -130,9 +130,10 @@ json Client::diagnosticsFor(const std::string& uri) {
   }
 }
 
-void Client::initialize() {
-  json answer =
-      request("initialize", json{{"processId", nullptr}, {"capabilities", json::object()}});
+void Client::initialize(const json& options) {
+  json params{{"processId", nullptr}, {"capabilities", json::object()}};
+  if (!options.is_null()) params["initializationOptions"] = options;
+  json answer = request("initialize", params);
   if (!answer.contains("result")) throw std::runtime_error("initialize failed: " + answer.dump());
   notify("initialized", json::object());
 }

@@ -32,7 +32,7 @@ class Client {
   void notify(const std::string& method, const json& params);
   // The next diagnostics published for `uri` (from those kept, else read on).
   json diagnosticsFor(const std::string& uri);
-  void initialize();
+  void initialize(const json& options = nullptr);  // options: initializationOptions
   // Closes the server's input and returns its exit status (-1 when it does not end).
   int finish();
 

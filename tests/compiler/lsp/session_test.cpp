@@ -431,6 +431,37 @@ TEST_F(Fixture, EachByteIsOneCharacter) {
   EXPECT_NE(d[0]["message"].get<std::string>().find("undefinedFunction"), std::string::npos);
 }
 
+// An included file opened on its own, its program's main file named at initialisation: it is
+// analysed as part of that program.
+TEST(NamedMainFile, AnIncludedFileOpenedAloneBelongsToItsProgram) {
+  Client client;
+  client.initialize(json{{"mainFiles", json::array({kMain})}});
+  EXPECT_EQ(client.diagnosticsFor(fileUri(kMain)), json::array());
+  client.notify("textDocument/didOpen", json{{"textDocument",
+                                              {{"uri", fileUri(kShapes)},
+                                               {"languageId", "kx"},
+                                               {"version", 1},
+                                               {"text", readText(kShapes)}}}});
+  EXPECT_EQ(client.diagnosticsFor(fileUri(kShapes)), json::array());
+  json def = client.request("textDocument/definition",
+                            at(fileUri(kShapes), 16, column(readText(kShapes), 16, "count")));
+  EXPECT_EQ(def["result"]["uri"], fileUri(kMain)) << def.dump();
+  EXPECT_EQ(def["result"]["range"]["start"]["line"], 5);
+
+  // Without the main file named, the same file is a program of its own: `count` is its own.
+  Client alone;
+  alone.initialize();
+  alone.notify("textDocument/didOpen", json{{"textDocument",
+                                             {{"uri", fileUri(kShapes)},
+                                              {"languageId", "kx"},
+                                              {"version", 1},
+                                              {"text", readText(kShapes)}}}});
+  alone.diagnosticsFor(fileUri(kShapes));
+  json own = alone.request("textDocument/definition",
+                           at(fileUri(kShapes), 16, column(readText(kShapes), 16, "count")));
+  EXPECT_EQ(own["result"]["uri"], fileUri(kShapes)) << own.dump();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The game's source, as an editor works on it.
 
