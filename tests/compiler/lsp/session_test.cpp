@@ -431,6 +431,31 @@ TEST_F(Fixture, EachByteIsOneCharacter) {
   EXPECT_NE(d[0]["message"].get<std::string>().find("undefinedFunction"), std::string::npos);
 }
 
+// The editor grammar's list of commands is the registry's: every command the server completes
+// is highlighted as one, and nothing else is.
+TEST_F(Fixture, TheGrammarListsEveryCommand) {
+  json grammar = json::parse(readText(KX_VSCODE_GRAMMAR));
+  std::string match = grammar["repository"]["commands"]["match"];
+  size_t open = match.find("\\b("), close = match.find(")", match.find("\\b("));
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  std::set<std::string> highlighted;
+  std::string list = match.substr(open + 3, close - open - 3);
+  for (size_t at = 0; at <= list.size();) {
+    size_t bar = list.find('|', at);
+    if (bar == std::string::npos) bar = list.size();
+    highlighted.insert(lower(list.substr(at, bar - at)));
+    at = bar + 1;
+  }
+  std::set<std::string> commands;
+  json answer = client.request("textDocument/completion", where(kMain, 3, "", 0));
+  for (const json& item : answer["result"]["items"])
+    if (item.contains("labelDetails")) commands.insert(lower(item["label"].get<std::string>()));
+  ASSERT_GT(commands.size(), 100u);
+  EXPECT_EQ(highlighted, commands)
+      << "editors/vscode/update-commands.py BUILD_DIR writes the registry's names into the grammar";
+}
+
 // An included file opened on its own, its program's main file named at initialisation: it is
 // analysed as part of that program.
 TEST(NamedMainFile, AnIncludedFileOpenedAloneBelongsToItsProgram) {
