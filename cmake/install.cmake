@@ -22,7 +22,8 @@ foreach(tool kxc kxrun kxmod kxcc)
     message(STATUS \"Installing: \${bin}/${tool} -> \${target}\")")
 endforeach()
 
-install(TARGETS kxruntime LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The runtime library of development hosts is private to the kit (no soname to keep stable yet).
+install(TARGETS kxruntime LIBRARY DESTINATION ${KX_KIT_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/sdk/kx.h ${CMAKE_BINARY_DIR}/sdk/kx_commands.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kestrix)
 # prefix found from the file's own place, so that the kit may be installed anywhere
@@ -62,7 +63,12 @@ foreach(row "kxc|compiler of the Kestrix language" "kxrun|runs a Kestrix module 
       -DVERSION=${PROJECT_VERSION} -DOUT=${page} -P ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake
     DEPENDS ${dep} ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake
     VERBATIM)
-  list(APPEND KX_MAN_PAGES ${page})
+  # installed compressed, as man reads them
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND sh -c "gzip -9n < '${page}' > '${page}.gz'"
+    DEPENDS ${page}
+    VERBATIM)
+  list(APPEND KX_MAN_PAGES ${page}.gz)
 endforeach()
 add_custom_target(kx_man_pages ALL DEPENDS ${KX_MAN_PAGES})
 install(FILES ${KX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -50,12 +50,12 @@ endif()
 
 run_checked(flags pkg-config --cflags --libs kestrix)
 if(NOT EXISTS ${P}/include/kestrix/kx.h OR NOT flags MATCHES "-I[^ ]*/include/kestrix"
-   OR NOT flags MATCHES "-lkxruntime" OR NOT EXISTS ${P}/lib/libkxruntime.so)
+   OR NOT flags MATCHES "-lkxruntime" OR NOT EXISTS ${P}/lib/kestrix/libkxruntime.so)
   message(FATAL_ERROR "pkg-config gives '${flags}' for the headers and the library installed")
 endif()
 
 foreach(page kxc kxrun kxmod kxcc gorvelle)
-  if(NOT EXISTS ${P}/share/man/man1/${page}.1)
+  if(NOT EXISTS ${P}/share/man/man1/${page}.1.gz)
     message(FATAL_ERROR "no manual page for ${page}")
   endif()
 endforeach()
