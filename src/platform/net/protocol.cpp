@@ -83,7 +83,7 @@ class Reader {
 
 bool decodeSearch(Reader& r, Packet& out) {
   uint32_t version;
-  uint8_t kind;
+  uint8_t kind = 0;
   if (!r.u32(version) || version != kVersion || !r.u8(kind) || !r.u32(out.request)) return false;
   out.kind = static_cast<Kind>(kind);
   if (out.kind == Kind::SearchQuery) return r.left() == 0;
@@ -101,11 +101,11 @@ bool decode(const uint8_t* bytes, size_t size, Packet& out) {
   if (!bytes || size == 0 || size > kMaxPacketSize) return false;
   Reader r(bytes, size);
   if (size >= 4 && std::memcmp(bytes, kMagic, 4) == 0) {
-    uint32_t magic;
+    uint32_t magic = 0;
     r.u32(magic);
     return decodeSearch(r, out);
   }
-  uint8_t kind;
+  uint8_t kind = 0;
   r.u8(kind);
   out.kind = static_cast<Kind>(kind);
   out.version = kVersion;
