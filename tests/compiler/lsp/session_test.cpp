@@ -265,6 +265,13 @@ TEST_F(Fixture, RenameEditsEveryFile) {
       {"function", where(kMain, 9, "NewShape"), {{"main.kx", 1}, {"shapes.kx", 1}}},
       {"type, in tags and New", where(kShapes, 5, "Shape"), {{"main.kx", 1}, {"shapes.kx", 4}}},
       {"label", where(kMain, 19, "done"), {{"main.kx", 2}}},
+      {"a function's local, not the main program's of that name",
+       where(kShapes, 12, "s"),
+       {{"shapes.kx", 6}}},
+      {"the main program's local, not a function's", where(kMain, 10, "s\\pos"), {{"main.kx", 3}}},
+      {"parameter, not the field of that name",
+       where(kShapes, 15, "= size", 2),
+       {{"shapes.kx", 2}}},
       {"field", where(kShapes, 2, "x#"), {{"main.kx", 2}, {"shapes.kx", 1 + 1}}},
   };
   for (const auto& c : cases) {
