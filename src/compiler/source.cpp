@@ -2,6 +2,7 @@
 // again when another spelling of its path reaches it, and the line table of each file.
 #include "compiler/source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,51 @@ bool readFile(const fs::path& path, std::string& text, std::string& error) {
   return true;
 }
 
+bool sameButForCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A program written on a system whose file names ignore case names its files in any case:
+// when `path` does not exist, each of its parts that is missing is looked up in its folder
+// ignoring case. Gives the path on disk, or nothing; two files that match one part are
+// named in `ambiguity`.
+std::optional<fs::path> matchCase(const fs::path& path, std::string& ambiguity) {
+  fs::path found;
+  for (const fs::path& part : path) {
+    if (part.has_root_path() || part == "." || part == "..") {
+      found /= part;
+      continue;
+    }
+    std::error_code ec;
+    if (fs::exists(found / part, ec)) {
+      found /= part;
+      continue;
+    }
+    std::vector<std::string> matches;
+    std::string name = part.string();
+    for (fs::directory_iterator entry(found.empty() ? fs::path(".") : found, ec), end;
+         !ec && entry != end; entry.increment(ec)) {
+      std::string other = entry->path().filename().string();
+      if (sameButForCase(other, name)) matches.push_back(other);
+    }
+    if (matches.size() != 1) {
+      if (matches.size() > 1) {
+        std::sort(matches.begin(), matches.end());
+        ambiguity = "both \"" + matches[0] + "\" and \"" + matches[1] +
+                    "\" match it but for case; write the name as it is on disk";
+      }
+      return std::nullopt;
+    }
+    found /= matches[0];
+  }
+  return found;
+}
+
 }  // namespace
 
 std::string_view SourceFile::line(uint32_t number) const {
@@ -103,7 +149,10 @@ FileId SourceManager::addFile(std::string path, std::string text) {
 
 std::optional<SourceManager::Loaded> SourceManager::loadInclude(std::string_view path, FileId from,
                                                                 std::string& error) {
-  fs::path named{std::string(path)};
+  // Old programs separate folders with a backslash.
+  std::string written(path);
+  std::replace(written.begin(), written.end(), '\\', '/');
+  fs::path named{written};
   fs::path resolved = named;
   if (named.is_relative() && from < files_.size()) {
     resolved = fs::path(files_[from].path).parent_path() / named;
@@ -120,6 +169,16 @@ std::optional<SourceManager::Loaded> SourceManager::loadInclude(std::string_view
       auto known = byCanonical_.find(key);
       if (known != byCanonical_.end()) return Loaded{known->second, true};
       return Loaded{add(resolved.string(), given->second, std::move(key)), false};
+    }
+  }
+  if (canonical.empty()) {
+    std::string ambiguity;
+    if (std::optional<fs::path> onDisk = matchCase(resolved, ambiguity)) {
+      resolved = *onDisk;
+      canonical = canonicalOf(resolved);
+    } else if (!ambiguity.empty()) {
+      error = ambiguity;
+      return std::nullopt;
     }
   }
   if (!canonical.empty()) {

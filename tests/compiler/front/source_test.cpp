@@ -85,6 +85,47 @@ TEST(SourceManager, IncludeIsFoundBesideItsIncluderAndKnownUnderEverySpelling) {
   EXPECT_EQ(sources.fileCount(), 3u);
 }
 
+// Programs written where file names ignore case and folders are separated by '\\'.
+TEST(SourceManager, IncludeNamesFromOtherSystemsFindTheirFiles) {
+  TempFolder dir;
+  std::string main = dir.write("main.kx", "");
+  dir.write("player.kx", "");
+  dir.write("Lib/Util.kx", "");
+  dir.write("twice/x.kx", "");
+  dir.write("twice/X.kx", "");
+  SourceManager sources;
+  FileId mainId = sources.addFile(main, "");
+  struct Case {
+    std::string path;
+    std::string onDisk;  // "" when the file is not found
+    std::string reason;
+  };
+  for (const Case& c : {
+           Case{"Player.KX", "player.kx", ""},
+           Case{"lib\\util.kx", "Lib/Util.kx", ""},
+           Case{"LIB/util.KX", "Lib/Util.kx", ""},
+           Case{".\\Lib\\Util.kx", "Lib/Util.kx", ""},
+           Case{"twice/x.kx", "twice/x.kx", ""},
+           Case{"Twice/X.kx", "twice/X.kx", ""},
+           Case{"twice/x.KX", "",
+                "both \"X.kx\" and \"x.kx\" match it but for case; write the name as it is on "
+                "disk"},
+           Case{"lib/missing.kx", "", "no such file or directory"},
+       }) {
+    std::string error;
+    auto loaded = sources.loadInclude(c.path, mainId, error);
+    if (c.onDisk.empty()) {
+      EXPECT_FALSE(loaded) << c.path;
+      EXPECT_EQ(error, c.reason) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.path << ": " << error;
+    EXPECT_EQ(sources.file(loaded->id).path, (dir.path() / c.onDisk).string()) << c.path;
+  }
+  // Each file was read once, however it was named.
+  EXPECT_EQ(sources.fileCount(), 5u);
+}
+
 TEST(SourceManager, SaysWhyAFileCannotBeRead) {
   TempFolder dir;
   std::string main = dir.write("main.kx", "");
