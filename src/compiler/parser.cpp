@@ -1010,10 +1010,15 @@ class Parser {
         break;
       }
       if (!accept(Tok::KwField)) {
-        // Most often the End Type was forgotten: the Type ends here and the line is parsed
-        // as what it is.
         expected("'Field' or 'End Type' in the Type" +
                  (name ? " " + quoted(name->text) : std::string()));
+        // A statement among the fields is passed over when the Type's End Type follows;
+        // otherwise the End Type was forgotten: the Type ends here and the line is parsed as
+        // what it is.
+        if (endTypeAhead()) {
+          syncStatement();
+          continue;
+        }
         panic_ = false;
         break;
       }
@@ -1026,6 +1031,25 @@ class Parser {
       return nullptr;
     }
     return name ? std::move(stmt) : nullptr;
+  }
+
+  // Whether an 'End Type' starts a statement before the next Type, Function or the file's end.
+  bool endTypeAhead() const {
+    bool start = false;
+    for (size_t i = pos_; i + 1 < toks_.size(); ++i) {
+      Tok kind = toks_[i].kind;
+      if (kind == Tok::Newline || kind == Tok::Colon) {
+        start = true;
+        continue;
+      }
+      if (start) {
+        if (kind == Tok::KwType || kind == Tok::KwFunction) return false;
+        if (kind == Tok::KwEnd && toks_[i + 1].kind == Tok::KwType) return true;
+        if (kind == Tok::KwEnd && toks_[i + 1].kind == Tok::KwFunction) return false;
+      }
+      start = false;
+    }
+    return false;
   }
 
   void parseFields(TypeDecl& type) {

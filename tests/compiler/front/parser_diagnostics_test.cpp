@@ -192,9 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.kx:1:5: error: expected the type's name after 'Type', found end of line\n"},
         MessageCase{"Type T\n  Field\nEnd Type",
                     "t.kx:2:8: error: expected a field name after 'Field', found end of line\n"},
+        MessageCase{"Type T\n  Field a\n  b = 1\n",
+                    "t.kx:3:3: error: expected 'Field' or 'End Type' in the Type 'T', found 'b'\n"},
+        // Statements among the fields are passed over when the End Type follows; without
+        // one, the Type ends at the statement.
+        MessageCase{"Type T\n  Field a\n  b = 1\n  c = 2 : Field d )\nEnd Type\nx.T = New T",
+                    "t.kx:3:3: error: expected 'Field' or 'End Type' in the Type 'T', found 'b'\n"
+                    "t.kx:4:3: error: expected 'Field' or 'End Type' in the Type 'T', found 'c'\n"
+                    "t.kx:4:19: error: expected end of line or ':' after the fields, found ')'\n"},
         MessageCase{
-            "Type T\n  Field a\n  b = 1\n",
-            "t.kx:3:3: error: expected 'Field' or 'End Type' in the Type 'T', found 'b'\n"}));
+            "Type T\n  Field a\n  If a Then b = 1\nType U\nEnd Type",
+            "t.kx:3:3: error: expected 'Field' or 'End Type' in the Type 'T', found 'If'\n"}));
 
 // What may not follow each kind of statement on its line.
 INSTANTIATE_TEST_SUITE_P(
