@@ -17,7 +17,7 @@ const CommandDoc kSystem[] = {
     {"RuntimeError",
      "Stops the program with message as a runtime error (its first 255 bytes), reported as any "
      "other.",
-     "message itself", "If img = 0 Then RuntimeError \"cannot load ship.png\""},
+     "the message given", "If img = 0 Then RuntimeError \"cannot load ship.png\""},
     {"ExecFile",
      "Runs command as a command line and waits for it to end; a command that cannot be started "
      "does nothing.",
