@@ -654,7 +654,9 @@ class Parser {
       panic_ = false;
     }
     bool header = failures_ == failures;
-    if (skipped) {
+    // A header that went wrong before its line ended is read as a block when an EndIf for it
+    // follows, so that the EndIf is no second mistake.
+    if (skipped && !blockIfBodyFollows()) {
       stmt->singleLine = true;
     } else if (atLineEnd()) {
       parseIfBlock(first, *stmt);
@@ -668,6 +670,36 @@ class Parser {
     }
     stmt->range = {first.loc, prev().end};
     return header ? std::move(stmt) : nullptr;
+  }
+
+  // Whether, from the end of an If's line, the lines up to an EndIf of that If look like its
+  // body: the Ifs they open are closed before it, and no Function or Type comes first.
+  bool blockIfBodyFollows() const {
+    int depth = 0;
+    for (size_t i = pos_; i + 1 < toks_.size(); ++i) {
+      if (toks_[i].kind != Tok::Newline) continue;
+      Tok kind = toks_[i + 1].kind;
+      Tok next = i + 2 < toks_.size() ? toks_[i + 2].kind : Tok::EndOfFile;
+      if (kind == Tok::KwFunction || kind == Tok::KwType ||
+          (kind == Tok::KwEnd && (next == Tok::KwFunction || next == Tok::KwType))) {
+        return false;
+      }
+      if (kind == Tok::KwEndIf || (kind == Tok::KwEnd && next == Tok::KwIf)) {
+        if (depth == 0) return true;
+        --depth;
+      }
+      if (kind == Tok::KwIf) {
+        // A block If has nothing after its Then (or no Then) on its line.
+        size_t j = i + 2;
+        while (toks_[j].kind != Tok::Newline && toks_[j].kind != Tok::EndOfFile &&
+               toks_[j].kind != Tok::KwThen) {
+          ++j;
+        }
+        Tok after = toks_[j].kind == Tok::KwThen ? toks_[j + 1].kind : Tok::Newline;
+        if (after == Tok::Newline || after == Tok::EndOfFile) ++depth;
+      }
+    }
+    return false;
   }
 
   void parseIfLine(IfStmt& stmt) {

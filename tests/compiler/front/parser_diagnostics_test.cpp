@@ -91,10 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Statements, Messages,
     testing::Values(
+        // A header gone wrong before its line's end: a block when an EndIf for it follows.
         MessageCase{
             "If x > 10, y = 1\nEndIf",
+            "t.kx:1:10: error: expected 'Then' or end of line after the If condition, found ','\n"},
+        MessageCase{
+            "If x > 10,\n  If y\n    z = 1\n  End If\n  If y Then z = 2\nElse\n  z = 3\nEndIf",
+            "t.kx:1:10: error: expected 'Then' or end of line after the If condition, found ','\n"},
+        MessageCase{
+            "If x > 10, y = 1\nz = 2\nFunction f()\nEndIf\nEnd Function",
             "t.kx:1:10: error: expected 'Then' or end of line after the If condition, found ','\n"
-            "t.kx:2:1: error: 'EndIf' without 'If'\n"},
+            "t.kx:4:1: error: 'EndIf' without 'If'\n"},
+        MessageCase{
+            "If x > 10, y = 1\nIf z\nEndIf",
+            "t.kx:1:10: error: expected 'Then' or end of line after the If condition, found ','\n"},
         MessageCase{"If a\nElseIf b, c\nEndIf",
                     "t.kx:2:9: error: expected 'Then' or end of line after the ElseIf condition, "
                     "found ','\n"},
