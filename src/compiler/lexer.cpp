@@ -235,13 +235,23 @@ class Lexer {
     return text_.substr(first, pos_ - first);
   }
 
-  // A name, its tag directly after it, or a keyword (which takes no tag).
+  // A name and its tag directly after it, or a keyword (which takes no tag).
   Token name() {
     Token token = start(Tok::Name);
     token.value = identifier();
     token.kind = keywordOf(token.value);
-    if (token.kind != Tok::Name) return finish(token);
     char c = peek();
+    bool keyword = token.kind != Tok::Name;
+    if (keyword) {
+      // A keyword takes no tag: `first$`, `data%` or `each.Enemy` is meant as a variable. It
+      // is reported here and read as one, so that the statement gives no other message.
+      bool tagged = c == '#' || (c == '$' && !isHexDigit(peek(1))) ||
+                    (c == '%' && peek(1) != '0' && peek(1) != '1') ||
+                    (c == '.' && isNameStart(peek(1)));
+      if (!tagged) return finish(token);
+      token.kind = Tok::Name;
+    }
+    size_t tagBegin = pos_;
     Tag& tag = token.tag;
     if (c == '%' || c == '#' || c == '$') {
       tag.loc = here();
@@ -252,6 +262,10 @@ class Lexer {
       tag.kind = TagKind::Object;
       ++pos_;
       tag.typeName = std::string(identifier());
+    }
+    if (keyword) {
+      diags_.error(token.loc, keywordAsNameMessage(token.value, "a variable",
+                                                   text_.substr(tagBegin, pos_ - tagBegin)));
     }
     return finish(token);
   }
@@ -437,6 +451,16 @@ std::string_view keywordSpelling(Tok kind) {
 
 bool isKeyword(Tok kind) {
   return kind >= Tok::KwAfter;
+}
+
+std::string keywordAsNameMessage(std::string_view written, std::string_view what,
+                                 std::string_view tag) {
+  std::string message = "'" + std::string(written) + "' is a keyword and cannot name " +
+                        std::string(what) + "; choose another name";
+  if (what == "a variable" || what == "an array" || what == "a parameter") {
+    message += ", such as " + std::string(written) + "Value" + std::string(tag);
+  }
+  return message;
 }
 
 }  // namespace kxc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,5 +117,11 @@ std::vector<Token> lexFile(const SourceManager& sources, FileId file, Diagnostic
 // The keyword's usual spelling (`Wend`, `EndIf`), or "" for a token that is not a keyword.
 std::string_view keywordSpelling(Tok kind);
 bool isKeyword(Tok kind);
+
+// "'last' is a keyword and cannot name a variable; choose another name, such as lastValue":
+// `written` is the keyword as written, `what` the thing it was meant to name ("a variable"),
+// `tag` the tag written after it.
+std::string keywordAsNameMessage(std::string_view written, std::string_view what,
+                                 std::string_view tag = {});
 
 }  // namespace kxc

@@ -309,6 +309,10 @@ class Parser {
     while (true) {
       skipSeparators();
       if (at(Tok::EndOfFile) || abandoned_) break;
+      if (keywordAssigned()) {  // `next = 1` is no closer
+        parseStatementInto(out);
+        continue;
+      }
       if (std::optional<Closer> closer = closerHere()) {
         if (accepts & bit(*closer)) {
           end = {BlockEnd::Closed, *closer};
@@ -420,6 +424,10 @@ class Parser {
   // Statements
 
   StmtPtr parseStatement() {
+    if (keywordAssigned()) {
+      keywordAsName("a variable");
+      return nullptr;
+    }
     switch (tok().kind) {
       case Tok::Name:
         return parseNameStatement();
@@ -520,8 +528,13 @@ class Parser {
     return name;
   }
 
-  // Reads a name where one must stand; reports EXPECTED otherwise.
-  std::optional<Name> expectName(const std::string& what) {
+  // Reads a name where one must stand; reports EXPECTED otherwise, or a keyword written
+  // where a name of the kind `names` ("a variable") stands.
+  std::optional<Name> expectName(const std::string& what, const char* names = nullptr) {
+    if (names && isKeyword(tok().kind)) {
+      keywordAsName(names);
+      return std::nullopt;
+    }
     if (!at(Tok::Name)) {
       expected(what);
       return std::nullopt;
@@ -529,6 +542,41 @@ class Parser {
     Name name = nameOf(tok());
     advance();
     return name;
+  }
+
+  // A keyword where a name stands: `last = 0`, `For step = 1 To 9`, `Function Step()`.
+  void keywordAsName(const char* names) {
+    syntaxError(tok().loc, keywordAsNameMessage(tok().value, names));
+  }
+  bool keywordAssigned() const {
+    switch (tok().kind) {
+      // Statements whose words take what follows: `Local = 3` lacks its name.
+      case Tok::KwLocal:
+      case Tok::KwGlobal:
+      case Tok::KwConst:
+      case Tok::KwDim:
+      case Tok::KwFor:
+      case Tok::KwFunction:
+      case Tok::KwType:
+      case Tok::KwField:
+      case Tok::KwGoto:
+      case Tok::KwGosub:
+      case Tok::KwRestore:
+      case Tok::KwInclude:
+      case Tok::KwIf:
+      case Tok::KwElseIf:
+      case Tok::KwWhile:
+      case Tok::KwUntil:
+      case Tok::KwReturn:
+      case Tok::KwSelect:
+      case Tok::KwCase:
+      case Tok::KwRead:
+      case Tok::KwInsert:
+      case Tok::KwDelete:
+        return false;
+      default:
+        return isKeyword(tok().kind) && ahead(1).kind == Tok::Eq;
+    }
   }
 
   std::unique_ptr<NameExpr> nameExpr(const Token& token) {
@@ -848,6 +896,8 @@ class Parser {
     if (at(Tok::Name)) {
       var = nameExpr(tok());
       advance();
+    } else if (isKeyword(tok().kind) && ahead(1).kind == Tok::Eq) {
+      keywordAsName("a variable");
     } else {
       expected("a variable name after 'For'");
     }
@@ -971,7 +1021,7 @@ class Parser {
     bool top = topLevel();
     advance();
     auto stmt = std::make_unique<FunctionDecl>();
-    std::optional<Name> name = expectName("the function's name after 'Function'");
+    std::optional<Name> name = expectName("the function's name after 'Function'", "a function");
     if (name) {
       stmt->name = *name;
       parseParameters(*stmt);
@@ -1005,7 +1055,8 @@ class Parser {
     }
     if (accept(Tok::RParen)) return;
     while (!panic_) {
-      std::optional<Name> name = expectName("a parameter name after " + quoted(prev().text));
+      std::optional<Name> name =
+          expectName("a parameter name after " + quoted(prev().text), "a parameter");
       if (!name) return;
       Param param;
       param.name = *name;
@@ -1024,7 +1075,7 @@ class Parser {
     bool top = topLevel();
     advance();
     auto stmt = std::make_unique<TypeDecl>();
-    std::optional<Name> name = expectName("the type's name after 'Type'");
+    std::optional<Name> name = expectName("the type's name after 'Type'", "a type");
     if (name) stmt->name = *name;
     headerEnd("the type's name");
     while (true) {
@@ -1086,7 +1137,7 @@ class Parser {
 
   void parseFields(TypeDecl& type) {
     do {
-      std::optional<Name> name = expectName("a field name after " + quoted(prev().text));
+      std::optional<Name> name = expectName("a field name after " + quoted(prev().text), "a field");
       if (!name) return;
       type.fields.push_back({*name});
     } while (accept(Tok::Comma));
@@ -1179,6 +1230,10 @@ class Parser {
     advance();
     auto stmt = std::make_unique<ReadStmt>();
     do {
+      if (isKeyword(tok().kind) && !panic_) {
+        keywordAsName("a variable");
+        break;
+      }
       ExprPtr target = at(Tok::Name) ? parsePostfix() : nullptr;
       bool assignable =
           target && (target->kind == ExprKind::Name || target->kind == ExprKind::Field ||
@@ -1217,7 +1272,8 @@ class Parser {
     advance();
     auto stmt = std::make_unique<DeclStmt>(kind);
     do {
-      std::optional<Name> name = expectName("a name after " + quoted(prev().text));
+      std::optional<Name> name = expectName("a name after " + quoted(prev().text),
+                                            kind == StmtKind::Const ? "a constant" : "a variable");
       if (!name) break;
       VarDecl var;
       var.name = *name;
@@ -1239,7 +1295,8 @@ class Parser {
     advance();
     auto stmt = std::make_unique<DimStmt>();
     do {
-      std::optional<Name> name = expectName("an array name after " + quoted(prev().text));
+      std::optional<Name> name =
+          expectName("an array name after " + quoted(prev().text), "an array");
       if (!name) break;
       DimDecl array;
       array.name = *name;
@@ -1573,6 +1630,12 @@ class Parser {
         advance();
         auto expr = std::make_unique<TypeListExpr>();
         expr->last = first.kind == Tok::KwLast;
+        if (continuesExpression(tok().kind) || at(Tok::RParen) || at(Tok::KwThen) ||
+            at(Tok::KwTo) || at(Tok::KwStep)) {
+          // `If last > 0`: meant as a variable.
+          syntaxError(first.loc, keywordAsNameMessage(first.value, "a variable"));
+          return nullptr;
+        }
         std::optional<Name> type = expectName("a type name after " + quoted(first.text));
         if (!type) return nullptr;
         expr->typeName = *type;

@@ -56,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
             "t.kx:1:7: error: expected end of line or ':' after the assignment, found '.5'\n"},
         MessageCase{
             "v = x%1011",
-            "t.kx:1:7: error: expected end of line or ':' after the assignment, found '1011'\n"}));
+            "t.kx:1:7: error: expected end of line or ':' after the assignment, found '1011'\n"},
+        // A keyword takes no tag, but a number may follow it directly.
+        MessageCase{"v = 7 Mod$F + 9 Mod%10 + 2 Mod.5", ""},
+        MessageCase{"v = 1 + pi#",
+                    "t.kx:1:9: error: 'pi' is a keyword and cannot name a variable; choose another "
+                    "name, such as piValue#\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, Messages,
