@@ -502,6 +502,21 @@ std::string Analyzer::describe(Type t) const {
   }
 }
 
+std::string Analyzer::describeMany(Type t) const {
+  switch (t.base) {
+    case BaseType::Int:
+      return "integers";
+    case BaseType::Float:
+      return "floats";
+    case BaseType::String:
+      return "strings";
+    case BaseType::Object:
+      return "objects of type " + (t.custom ? t.custom->name.text : std::string("?"));
+    default:
+      return describe(t);
+  }
+}
+
 std::string Analyzer::where(SourceLoc decl, SourceLoc use) const {
   std::string pos = std::to_string(decl.line) + ":" + std::to_string(decl.col);
   if (decl.file != use.file && decl.file < sources_.fileCount())

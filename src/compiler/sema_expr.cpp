@@ -64,7 +64,7 @@ const char* opText(BinaryOp op) {
 std::string countText(size_t lo, size_t hi) {
   if (hi == 0) return "no arguments";
   if (lo == hi) return std::to_string(lo) + (lo == 1 ? " argument" : " arguments");
-  return std::to_string(lo) + " to " + std::to_string(hi) + " arguments";
+  return std::to_string(lo) + (hi == lo + 1 ? " or " : " to ") + std::to_string(hi) + " arguments";
 }
 
 Type typeOfValue(ValueType v) {
@@ -422,7 +422,7 @@ Type Analyzer::arrayElement(CallExpr& c, Symbol& array, Scope& scope) {
   }
   if (!tagMatches(c.name.tag, array.type)) {
     diags_.error(c.name.range.begin, "'" + array.name.text + "' is an array of " +
-                                         describe(array.type) + " (" + withTag(array.name) +
+                                         describeMany(array.type) + " (" + withTag(array.name) +
                                          ", declared at " +
                                          where(array.name.range.begin, c.name.range.begin) +
                                          "); it cannot be used as " + withTag(c.name));
@@ -501,8 +501,14 @@ Type Analyzer::fieldExpr(FieldExpr& f, Scope& scope) {
   Type o = expr(f.object, scope);
   if (o.base == BaseType::Error) return o;
   if (o.base != BaseType::Object || !o.custom) {
-    diags_.error(f.field.range.begin,
-                 "'\\" + f.field.text + "' needs an object on its left; found " + describe(o));
+    // The message stands at what is wrong: the thing on the left.
+    std::string field = "'\\" + f.field.text + "' needs an object on its left";
+    if (f.object->kind == ExprKind::Name) {
+      diags_.error(locOf(f.object),
+                   "'" + f.object->as<NameExpr>().name.text + "' is " + describe(o) + "; " + field);
+    } else {
+      diags_.error(locOf(f.object), field + "; found " + describe(o));
+    }
     return Type{BaseType::Error};
   }
   const TypeDecl& t = *o.custom;

@@ -112,6 +112,7 @@ class Analyzer {
   std::string tagText(const Tag& tag) const;
   std::string withTag(const Name& n) const { return n.text + tagText(n.tag); }
   std::string describe(Type t) const;
+  std::string describeMany(Type t) const;  // "integers", "objects of type Enemy"
   std::string where(SourceLoc decl, SourceLoc use) const;
   Symbol& newSymbol(SymbolKind kind, const Name& name, Type type);
   Symbol* newLocal(Scope& scope, const Name& name, Type type, bool implicit);

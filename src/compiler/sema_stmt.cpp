@@ -35,6 +35,20 @@ void Analyzer::stmt(Stmt& s, Scope& scope) {
       std::string place;
       Type t = target(a.target, scope, place);
       Type v = expr(a.value, scope);
+      if (v.base == BaseType::Object && v.custom && t.base == BaseType::Int &&
+          a.target->kind == ExprKind::Name) {
+        // `i = New Enemy` where `i` first appears: it was meant as an object variable.
+        const NameExpr& n = a.target->as<NameExpr>();
+        const SourceLoc& declared = n.symbol ? n.symbol->name.range.begin : SourceLoc{};
+        const SourceLoc& here = n.name.range.begin;
+        if (n.symbol && n.name.tag.kind == TagKind::None && declared.file == here.file &&
+            declared.line == here.line && declared.col == here.col) {
+          diags_.error(locOf(a.value), "expected " + describe(t) + " for " + place + ", found " +
+                                           describe(v) + " (write " + n.name.text + "." +
+                                           v.custom->name.text + " to make it an object variable)");
+          break;
+        }
+      }
       convertible(v, t, locOf(a.value), place);
       break;
     }
@@ -421,7 +435,7 @@ void Analyzer::dimStmt(DimStmt& d, Scope& scope) {
       a->references.push_back(dd.name.range);
       if (dd.name.tag.kind != TagKind::None && !tagMatches(dd.name.tag, a->type))
         diags_.error(dd.name.range.begin, "'" + a->name.text + "' is an array of " +
-                                              describe(a->type) + " (" + withTag(a->name) +
+                                              describeMany(a->type) + " (" + withTag(a->name) +
                                               ", declared at " +
                                               where(a->name.range.begin, dd.name.range.begin) +
                                               "); it cannot be dimensioned as " + withTag(dd.name));

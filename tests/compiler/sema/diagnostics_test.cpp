@@ -161,6 +161,9 @@ const Case kCases[] = {
      "Function\nd# = Distance(1)\nd = Distance(1, 2, 3, 4, 5)\n",
      {"4:6: error: 'Distance' needs 2 to 4 arguments (x1#, y1#, x2#=0, y2#=0); 1 given",
       "5:5: error: 'Distance' takes 2 to 4 arguments (x1#, y1#, x2#=0, y2#=0); 5 given"}},
+    {"ArgumentsOneOrTwo",
+     "Function Pair(a, b = 2)\n  Return a + b\nEnd Function\nx = Pair()\n",
+     {"4:5: error: 'Pair' needs 1 or 2 arguments (a, b=2); none given"}},
     {"NoValue",
      "x = Cls()\n",
      {"1:5: error: 'Cls' gives no value; it cannot be used in an expression"}},
@@ -216,7 +219,7 @@ const Case kCases[] = {
      {}},
     {"ArrayTag",
      "Dim names$(5)\nnames#(1) = 2\n",
-     {"2:1: error: 'names' is an array of a string (names$, declared at 1:5); it cannot be "
+     {"2:1: error: 'names' is an array of strings (names$, declared at 1:5); it cannot be "
       "used as names#"}},
     {"NotAnArray",
      "cells(3) = 1\nFunction F()\n  Abs(2) = 1\nEnd Function\n",
@@ -231,7 +234,7 @@ const Case kCases[] = {
       "only re-dimension such an array"}},
     {"RedimWithOtherShape",
      "Dim board(8, 8)\nFunction Reset()\n  Dim board$(8)\nEnd Function\n",
-     {"3:7: error: 'board' is an array of an integer (board, declared at 1:5); it cannot be "
+     {"3:7: error: 'board' is an array of integers (board, declared at 1:5); it cannot be "
       "dimensioned as board$",
       "3:7: error: 'board' has 2 dimensions (declared at 1:5); this Dim gives 1"}},
 
@@ -240,8 +243,9 @@ const Case kCases[] = {
      "Type Enemy\nField x#, y#\nField hits, name$\nEnd Type\ne.Enemy = New Enemy\ne\\z = 1\n",
      {"6:3: error: the type Enemy has no field 'z' (its fields: x#, y#, hits, name$)"}},
     {"FieldOfNonObject",
-     "n = 3\nPrint n\\x\n",
-     {"2:9: error: '\\x' needs an object on its left; found an integer"}},
+     "n = 3\nPrint n\\x\nPrint (n + 1)\\y\n",
+     {"2:7: error: 'n' is an integer; '\\x' needs an object on its left",
+      "3:8: error: '\\y' needs an object on its left; found an integer"}},
     {"FieldTag",
      "Type Enemy\nField x#\nEnd Type\ne.Enemy = New Enemy\ne\\x$ = \"a\"\n",
      {"5:3: error: the field 'x' of Enemy is a float (x#); it cannot be used as x$"}},
