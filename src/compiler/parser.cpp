@@ -45,6 +45,7 @@ struct Context {
   bool inFunction = false;  // ... or inside a function
   int includeDepth = 0;
   int blockDepth = 0;
+  const TakesNoArguments* takesNoArguments = nullptr;
 };
 
 std::string lowerKey(std::string_view text) {
@@ -631,7 +632,10 @@ class Parser {
       parseCallArguments(*call);
     } else if (!atStatementEnd()) {
       if (!canStartExpr()) {
-        expected("'=' or the arguments of " + quoted(first.text));
+        bool none = context_.takesNoArguments && *context_.takesNoArguments &&
+                    (*context_.takesNoArguments)(lowerKey(first.value));
+        expected(none ? "end of line or ':' after " + quoted(first.text)
+                      : "'=' or the arguments of " + quoted(first.text));
       } else {
         parseArgumentList(call->args);
       }
@@ -1184,6 +1188,7 @@ class Parser {
     context.inFunction = inFunction_;
     context.includeDepth = context_.includeDepth + 1;
     context.blockDepth = blockDepth_;
+    context.takesNoArguments = context_.takesNoArguments;
     Parser inner(sources_, loaded->id, diags_, context);
     stmt.body = inner.parseFile();
   }
@@ -1754,10 +1759,13 @@ class Parser {
 
 }  // namespace
 
-Program parseProgram(SourceManager& sources, FileId main, Diagnostics& diags) {
+Program parseProgram(SourceManager& sources, FileId main, Diagnostics& diags,
+                     const TakesNoArguments& takesNoArguments) {
   Program program;
   program.mainFile = main;
-  Parser parser(sources, main, diags, Context{});
+  Context context;
+  context.takesNoArguments = &takesNoArguments;
+  Parser parser(sources, main, diags, context);
   program.statements = parser.parseFile();
   return program;
 }
