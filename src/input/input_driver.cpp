@@ -183,6 +183,7 @@ void InputDriver::release(InputDevice* device, bool& acquired) {
 
 void InputDriver::acquire_all() {
   pin::showCursor(false);
+  clearAltHeld();
   if (!feed_->acquired()) feed_->acquire();
   if (mouse_) acquire(mouse_.get(), mouse_->acquired);
   if (keyboard_) acquire(keyboard_.get(), keyboard_->acquired);
@@ -191,6 +192,7 @@ void InputDriver::acquire_all() {
 
 void InputDriver::release_all() {
   acquired_ = false;
+  clearAltHeld();
   feed_->release();
   if (keyboard_) release(keyboard_.get(), keyboard_->acquired);
   if (mouse_) release(mouse_.get(), mouse_->acquired);
@@ -254,7 +256,7 @@ void InputDriver::move_mouse(int x, int y) {
 void InputDriver::windowEvent(const platform::Event& e) {
   bool wasAcquired = acquired_;
   followDisplay();
-  if (e.kind == Kind::FocusLost) altHeld_[0] = altHeld_[1] = false;
+  if (e.kind == Kind::FocusLost) clearAltHeld();
   if (!isInputEvent(e.kind)) return;
   if (host_.displayState() == DisplayState::FullScreen) {
     // Full screen reads the platform itself; an event taken by the pump joins its buffer.

@@ -145,6 +145,11 @@ class InputDriver final : public HostDevice {
   void acquire(InputDevice* device, bool& acquired);
   void release(InputDevice* device, bool& acquired);
   void feedWindowEvent(const platform::Event& e);
+  // The window road's Alt keys as up. Done at every change of road, as the devices are reset
+  // there: an Alt let go while the other road read the keys (its release taken by a full-screen
+  // key query, or dropped when full screen starts) would otherwise stay held in the window and
+  // keep every key from the program.
+  void clearAltHeld() { altHeld_[0] = altHeld_[1] = false; }
 
   HostSystem& host_;
   std::unique_ptr<platform::input::KeyboardLayout> layout_;

@@ -245,6 +245,46 @@ TEST_F(Switch, AltEnterReachesTheDisplayPastFullScreenKeyReading) {
   EXPECT_EQ(keyHit(28), 0);
 }
 
+// An Alt held in the window and let go in full screen, where a key query reads its release,
+// leaves no Alt held behind for the window: back there by Alt+Enter with the other Alt, every
+// key reaches the program again.
+TEST_F(Switch, AltLetGoInFullScreenKeepsNoKeyFromTheWindow) {
+  input_ = true;
+  start(0);
+  std::map<std::string, void*> input;
+  inputLibrary().link([&input](const char* name, void* fn) { input[name] = fn; });
+  auto keyDown = reinterpret_cast<int32_t (*)(int32_t)>(input["%KeyDown%key"]);
+  ASSERT_NE(keyDown, nullptr);
+  const auto release = [this](SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.windowID = host_->window().id();
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+  };
+  graphics(320, 240, 0, 2);
+  host_->pump();
+  key(SDL_SCANCODE_LALT, KMOD_LALT);
+  altEnter();
+  ASSERT_TRUE(shape().fullScreen);
+  release(SDL_SCANCODE_RETURN);
+  release(SDL_SCANCODE_LALT);
+  EXPECT_EQ(keyDown(56), 0);  // the query takes both releases from the queue
+  key(SDL_SCANCODE_RALT, KMOD_RALT);
+  key(SDL_SCANCODE_RETURN, KMOD_RALT);
+  ASSERT_FALSE(shape().fullScreen);
+  EXPECT_EQ(host_->displayState(), DisplayState::Window);
+  release(SDL_SCANCODE_RETURN);
+  release(SDL_SCANCODE_RALT);
+  host_->pump();
+  key(SDL_SCANCODE_ESCAPE, KMOD_NONE);
+  EXPECT_EQ(keyDown(1), 1);
+  release(SDL_SCANCODE_ESCAPE);
+  host_->pump();
+  EXPECT_EQ(keyDown(1), 0);
+}
+
 // The run asks for full screen in a window: a full-screen display (two buffers of their own, the
 // asked depth) opens in a resizable window of the canvas size, centred; Alt+Enter takes it to
 // full screen and back.
