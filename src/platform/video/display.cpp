@@ -330,13 +330,23 @@ void Display::waitUntilNextBoundary() {
   // Boundary k lies at the first nanosecond at or after k / refreshRate seconds, so that the
   // grid keeps the nominal rate exactly (60 boundaries a second at 60 Hz).
   // Whole seconds and the rest are taken apart, so that no product overflows however far the
-  // clock has gone (a replayed clock may claim any time).
+  // clock has gone (a replayed clock may claim any time). The grid runs on before the epoch
+  // too, quotients rounded down, so a clock that reads earlier than the epoch (a clock put in
+  // after the display opened) waits at most one period, never until the epoch comes round.
   ClockSource& c = clock();
   constexpr int64_t kSecond = 1'000'000'000;
   const int64_t rate = refreshRate_;
-  const int64_t since = std::max<int64_t>((c.now() - epoch_).count(), 0);
-  const int64_t k = since / kSecond * rate + since % kSecond * rate / kSecond + 1;
-  const int64_t at = k / rate * kSecond + (k % rate * kSecond + rate - 1) / rate;
+  const auto floorSplit = [](int64_t value, int64_t by, int64_t& quotient, int64_t& rest) {
+    quotient = value / by;
+    rest = value % by;
+    if (rest < 0) rest += by, --quotient;
+  };
+  int64_t seconds, part;
+  floorSplit((c.now() - epoch_).count(), kSecond, seconds, part);
+  const int64_t k = seconds * rate + part * rate / kSecond + 1;
+  int64_t periods, left;
+  floorSplit(k, rate, periods, left);
+  const int64_t at = periods * kSecond + (left * kSecond + rate - 1) / rate;
   const int64_t latest = std::numeric_limits<int64_t>::max() - std::max<int64_t>(epoch_.count(), 0);
   c.sleepUntil(epoch_ + std::chrono::nanoseconds(std::min(at, latest)));
 }
