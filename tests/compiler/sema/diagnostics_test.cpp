@@ -278,8 +278,10 @@ const Case kCases[] = {
       "A and an object of type B",
       "11:8: error: 'Insert ... After' needs objects; found an integer"}},
     {"AssignObjectToNumber",
-     "Type A\nField x\nEnd Type\nn = New A\n",
-     {"4:5: error: expected an integer for 'n', found an object of type A"}},
+     "Type A\nField x\nEnd Type\nn = New A\nm = 1\nm = New A\n",
+     {"4:5: error: expected an integer for 'n', found an object of type A (write n.A to make it "
+      "an object variable)",
+      "6:5: error: expected an integer for 'm', found an object of type A"}},
 
     // Statements
     {"ExitOutsideLoop",
