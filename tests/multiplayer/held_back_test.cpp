@@ -70,22 +70,32 @@ TEST(NetHeldBack, AFloodingMemberIsHeldBackAndEverythingGuaranteedArrivesInOrder
   int idleMs = envNumber("KX_NET_FLOOD_IDLE_MS", 3000);
   std::string name = uniqueName("flood");
   pn::Settings settings = loopbackSettings();
-  auto a = hostSession(name, settings);
-  ASSERT_TRUE(a);
-  pn::PlayerId a1 = a->createPlayer("reader");
-  ASSERT_NE(a1, 0u);
-  int done[2], stay[2];
+  // The member's process is forked while this one has no other thread yet (a fork taken beside
+  // the session's service thread may inherit a lock that thread held); it waits for `go`.
+  int done[2], stay[2], go[2];
   ASSERT_EQ(pipe(done), 0);
   ASSERT_EQ(pipe(stay), 0);
+  ASSERT_EQ(pipe(go), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(done[0]);
     close(stay[1]);
+    close(go[1]);
+    char ready;
+    if (read(go[0], &ready, 1) != 1) _exit(6);
     member(name, settings, megabytes, done[1], stay[0]);
   }
   close(done[1]);
   close(stay[0]);
+  close(go[0]);
+  auto a = hostSession(name, settings);
+  ASSERT_TRUE(a);
+  pn::PlayerId a1 = a->createPlayer("reader");
+  ASSERT_NE(a1, 0u);
+  const char ready = 1;
+  ASSERT_EQ(write(go[1], &ready, 1), 1);
+  close(go[1]);
   long rssBefore = statusKb("VmRSS:");
   char c;
   if (read(done[0], &c, 1) != 1) {
