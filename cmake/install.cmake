@@ -10,8 +10,10 @@ install(TARGETS kxc kxrun kxmod RUNTIME DESTINATION ${KX_KIT_DIR}/bin)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/kxcc DESTINATION ${KX_KIT_DIR}/bin)
 install(FILES ${CMAKE_BINARY_DIR}/sdk/kx.h ${CMAKE_BINARY_DIR}/sdk/kx_commands.h
   ${CMAKE_BINARY_DIR}/sdk/kx_symbols.txt DESTINATION ${KX_KIT_DIR}/sdk)
-install(FILES ${CMAKE_BINARY_DIR}/lib/kxc/standalone.link ${CMAKE_BINARY_DIR}/lib/kxc/debug_main.o
-  DESTINATION ${KX_KIT_DIR}/lib/kxc)
+# kxc --exe: the stand-alone link made relative to its folder, with the objects, the runtime's
+# static archives and the export list it names (tools/CMakeLists.txt), and the entry of -g.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/lib/kxc/kit/ DESTINATION ${KX_KIT_DIR}/lib/kxc)
+install(FILES ${CMAKE_BINARY_DIR}/lib/kxc/debug_main.o DESTINATION ${KX_KIT_DIR}/lib/kxc)
 foreach(tool kxc kxrun kxmod kxcc)
   install(CODE "
     set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

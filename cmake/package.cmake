@@ -2,7 +2,7 @@
 # installed kit and game (cmake/install.cmake, game/). The libraries it links are found by
 # dpkg-shlibdeps; those the runtime loads at first use are named here: the ones every program
 # may need as Depends, those of single features (module music, MIDI, CD audio, the set-up
-# dialog) as Recommends. kxc needs gcc.
+# dialog) as Recommends. kxc needs gcc, and g++ to link stand-alone executables (kxc --exe).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,7 +22,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "gcc, libfreeimage3, libfreetype6, libfontconfig1, libenet7, libasound2, libxkbcommon-x11-0")
+  "gcc, g++, libfreeimage3, libfreetype6, libfontconfig1, libenet7, libasound2, libxkbcommon-x11-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "libopenmpt0, libfluidsynth3, libcdio19, libcdio-cdda2, libcdio-paranoia2, libgtk-3-0, fonts-dejavu-core")
 set(CPACK_STRIP_FILES ON)

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the Debian package into a fresh Debian 12 system tree and uses it there as a new
 # user would: a first program compiled and run headless by kxc, an example played, a C module
-# built with kxcc, and gorvelle --help. Needs root, debootstrap, and the Debian archive for the
-# tree and the package's dependencies.
+# built with kxcc, a stand-alone made by kxc --exe run from another folder, and gorvelle --help.
+# Needs root, debootstrap, and the Debian archive for the tree and the package's dependencies.
 #   packaging/check_package.sh [BUILD_DIR] [TREE_DIR]     (defaults: build, /tmp/kestrix-root)
 # Make the package first: (cd BUILD_DIR && cpack -G DEB).
 set -eu
@@ -38,6 +38,8 @@ chroot "$root" sh -eu -c '
   printf "#include <kx.h>\nKX_MAIN { _fdebuglog(KX_STR(\"from C\")); }\n" > m.c
   kxcc m.c -o m.kxm
   kxrun m.kxm 2>&1 | grep "onLog: from C"
+  kxc hello.kx --exe hello
+  mkdir -p elsewhere && cp hello elsewhere/moved && (cd elsewhere && ./moved)
   gorvelle --help | head -n 3
 '
 echo "check_package: $deb installs and works in $root"

@@ -232,7 +232,8 @@ bool compileModule(const Toolchain& tc, const TempDir& tmp, const std::string& c
 
 bool linkExecutable(const Toolchain& tc, const TempDir& tmp, const std::string& module,
                     const std::string& exe, const std::string& debugObject, std::string& message) {
-  // The kit's link, as the build ran it: the folder it ran in, then one argument a line.
+  // The kit's link, as the build ran it: the folder it ran in, then one argument a line. The
+  // installed kit's folder is relative to the link file's own (cmake/standalone_kit.cmake).
   std::ifstream in(tc.standaloneLink);
   if (!in) {
     message =
@@ -247,6 +248,8 @@ bool linkExecutable(const Toolchain& tc, const TempDir& tmp, const std::string& 
     message = tc.standaloneLink + " holds no link command";
     return false;
   }
+  if (fs::path(cwd).is_relative())
+    cwd = (fs::absolute(tc.standaloneLink).parent_path() / cwd).lexically_normal().string();
 
   // The module as resource RCDATA 1111, laid out as the stand-alone build lays it out.
   std::string res = tmp.file("resources.s");

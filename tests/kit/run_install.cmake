@@ -1,8 +1,9 @@
 # Installs the build into a fresh prefix and uses the kit from there alone, as a new user
 # would: a first program compiled and run by the installed kxc, an example played and its
 # screen compared, a module in C built with kxcc and run by kxrun, the flags pkg-config gives,
-# the manual pages, and the game's --help.
-#   cmake -DBUILD=DIR -DWORK=DIR -P run_install.cmake
+# the manual pages, the game's --help, and a stand-alone executable made by kxc --exe from the
+# kit moved to another prefix, run from another folder.
+#   cmake -DBUILD=DIR -DSOURCE=DIR -DWORK=DIR -P run_install.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/user)
 set(P ${WORK}/prefix)
@@ -68,4 +69,34 @@ run_checked(out ${P}/bin/kxc --help-command LoadImage)
 run_checked(out ${P}/bin/gorvelle --help)
 if(NOT out MATCHES "Usage: gorvelle")
   message(FATAL_ERROR "gorvelle --help printed:\n${out}")
+endif()
+
+# kxc --exe from the kit moved elsewhere: its link names nothing of the build or the sources,
+# and the executable, copied to another folder, runs there and writes its file.
+file(RENAME ${P} ${WORK}/moved)
+set(P ${WORK}/moved)
+file(READ ${P}/lib/kestrix/lib/kxc/standalone.link link)
+foreach(tree ${BUILD} ${SOURCE})
+  string(FIND "${link}" "${tree}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the installed stand-alone link names ${tree}:\n${link}")
+  endif()
+endforeach()
+file(WRITE ${WORK}/user/answer.kx
+  "f = WriteFile(\"out.txt\")\nWriteLine f, \"hello \" + (6 * 7)\nCloseFile f\nDebugLog \"wrote\"\n")
+run_checked(out ${P}/bin/kxc answer.kx --exe answer)
+file(MAKE_DIRECTORY ${WORK}/elsewhere)
+file(COPY_FILE ${WORK}/user/answer ${WORK}/elsewhere/moved-answer)
+file(CHMOD ${WORK}/elsewhere/moved-answer PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+execute_process(COMMAND env -i PATH=/usr/bin:/bin HOME=${WORK}/user SDL_VIDEODRIVER=dummy
+    SDL_AUDIODRIVER=dummy ./moved-answer
+  WORKING_DIRECTORY ${WORK}/elsewhere RESULT_VARIABLE status OUTPUT_VARIABLE out
+  ERROR_VARIABLE err TIMEOUT 120)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/elsewhere/out.txt)
+  message(FATAL_ERROR "the stand-alone made by the installed kxc ended with status ${status}:\n${out}${err}")
+endif()
+file(READ ${WORK}/elsewhere/out.txt written HEX)
+string(HEX "hello 42\r\n" expected)  # WriteLine ends a line with CR LF
+if(NOT written STREQUAL expected)
+  message(FATAL_ERROR "the stand-alone made by the installed kxc wrote bytes ${written}")
 endif()
