@@ -258,7 +258,8 @@ TEST_F(SoundLib, LoopingSoundKeepsGoingUntilStopped) {
 TEST_F(SoundLib, ChannelsAreRecycled) {
   start();
   int32_t shortSound = loadWav("s.wav", kxtest::constantSound(3000, 441, 44100));  // 10 ms
-  int32_t longSound = loadWav("g.wav", kxtest::constantSound(5000, 44100, 44100));
+  // Long enough to go on playing through the test however slowly a loaded machine runs it.
+  int32_t longSound = loadWav("g.wav", kxtest::constantSound(5000, 30 * 44100, 44100));
   // Two quick plays: two channels.
   int32_t a = playSound(shortSound);
   int32_t b = playSound(longSound);
