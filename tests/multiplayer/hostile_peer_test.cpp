@@ -597,6 +597,10 @@ struct WelcomeCase {
   bool contacted;    // whether the listed ports are contacted
 };
 
+// The members the fake host lists listen on an address of their own, which no other test's
+// search or broadcast reaches, so that only the joiner under test can make them hear anything.
+constexpr uint32_t kEarIp = 0x7F000004;  // 127.0.0.4
+
 TEST(HostilePeer, AFakeHostsWelcomeContactsNoAddressItMayNot) {
   const WelcomeCase cases[] = {
       {"more members than a session holds", 200, -1, 0, 0, false},
@@ -604,19 +608,19 @@ TEST(HostilePeer, AFakeHostsWelcomeContactsNoAddressItMayNot) {
       {"as many as a session holds", 63, -1, 0, 0, true},
       {"three sound members", 3, -1, 0, 0, true},
       {"an address no machine has", 3, 1, 0, 0, false},
-      {"port 0", 3, 2, INADDR_LOOPBACK, 1, false},
-      {"the same member address twice", 3, 2, INADDR_LOOPBACK, 2, false},
+      {"port 0", 3, 2, kEarIp, 1, false},
+      {"the same member address twice", 3, 2, kEarIp, 2, false},
   };
   std::vector<std::unique_ptr<Datagrams>> ears;
   for (int i = 0; i < 200; ++i) {
-    ears.push_back(std::make_unique<Datagrams>("127.0.0.1"));
+    ears.push_back(std::make_unique<Datagrams>("127.0.0.4"));
     ASSERT_TRUE(ears.back()->ok());
   }
   for (const WelcomeCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<proto::MemberEntry> members;
     for (size_t i = 0; i < c.listed; ++i)
-      members.push_back({static_cast<uint32_t>(10 + i), htonl(INADDR_LOOPBACK), ears[i]->port()});
+      members.push_back({static_cast<uint32_t>(10 + i), htonl(kEarIp), ears[i]->port()});
     if (c.bad >= 0) {
       members[c.bad].ip = htonl(c.badIp);
       if (c.badPort == 1) members[c.bad].port = 0;
