@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler/sema.h"
+#include "language/number_text.h"
 
 namespace kxc::sema {
 
@@ -25,13 +26,13 @@ std::string lower(std::string_view s);
 // Float to integer as compiled code converts: to nearest, halves to even; a value outside the
 // integer range (or NaN) gives the processor's answer, -2147483648.
 int32_t floatToInt(float x);
-// The runtime's text forms of numbers and its text-to-number rules.
-std::string intToText(int32_t n);
-std::string floatToText(float x);
-int32_t textToInt(std::string_view t);
-float textToFloat(std::string_view t);
-// Byte-wise text comparison: -1, 0 or 1.
-int32_t compareText(std::string_view a, std::string_view b);
+// The runtime's text forms of numbers, its text-to-number rules and its text comparison: the
+// runtime's own source, compiled into the compiler too.
+using kx::compareText;
+using kx::floatToText;
+using kx::intToText;
+using kx::textToFloat;
+using kx::textToInt;
 
 // What went wrong in a fold that cannot give a value.
 enum class FoldError { None, DivideByZero, DivideOverflow, NotFoldable };

@@ -1,8 +1,8 @@
 // The internal string symbols that compiled code calls (_kxStr...).
 #pragma once
 
-#include "runtime/command_library.h"
 #include "language/strings.h"
+#include "runtime/command_library.h"
 
 namespace kx {
 
@@ -18,10 +18,6 @@ Str strFromInt(int32_t n);
 float strToFloat(Str s);
 Str strFromFloat(float x);
 Str strConst(Ptr32<const char> text);
-
-int32_t textToInt(std::string_view text);
-float textToFloat(std::string_view text);
-int32_t compareText(std::string_view a, std::string_view b);
 
 void linkStringSymbols(const Register& reg);
 

@@ -154,39 +154,6 @@ std::string takeString(Str s) {
   return v;
 }
 
-std::string intToText(int32_t n) {
-  char buf[kIntTextBytes];
-  return std::string(buf, intToChars(n, buf));
-}
-
-std::string floatToText(float x) {
-  if (std::isnan(x)) return "NaN";
-  std::string out;
-  if (x < 0) {
-    out += '-';
-    x = -x;
-  }
-  if (std::isinf(x)) return out + "Infinity";
-  float whole = std::trunc(x);
-  if (whole < 2147483648.0f) {
-    out += intToText(static_cast<int32_t>(whole));
-  } else {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(whole),
-                           std::chars_format::fixed, 0);
-    out.append(buf, r.ptr);
-  }
-  out += '.';
-  // Single precision on purpose: the digits are those of the float product.
-  volatile float frac = x - std::floor(x);
-  volatile float scaled = frac * 1000000.0f;
-  int32_t f = static_cast<int32_t>(scaled);
-  std::string digits = intToText(f);
-  out.append(6 - std::min<size_t>(6, digits.size()), '0');
-  out += digits;
-  return out;
-}
-
 namespace string_pool {
 
 void start() {

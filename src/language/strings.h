@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "language/number_text.h"
 #include "runtime/memory_limit.h"
 #include "runtime/ptr32.h"
 
@@ -62,14 +63,6 @@ std::string takeString(Str s);
 inline Str makeString(std::string_view text) {
   return Str::of(newString(text));
 }
-
-// The decimal text of n written into out (no NUL); returns its length.
-inline constexpr size_t kIntTextBytes = 11;  // "-2147483648"
-inline size_t intToChars(int32_t n, char (&out)[kIntTextBytes]) {
-  return static_cast<size_t>(std::to_chars(out, out + kIntTextBytes, n).ptr - out);
-}
-std::string intToText(int32_t n);
-std::string floatToText(float x);
 
 namespace string_pool {
 void start();  // counts to 0, lists empty
