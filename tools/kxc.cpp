@@ -155,10 +155,7 @@ int main(int argc, char** argv) {
   kxc::SourceManager sources;
   kxc::Diagnostics diags;
   kxc::FileId main = sources.addFile(o.source, std::move(text));
-  kxc::Program program = kxc::parseProgram(sources, main, diags, [](std::string_view key) {
-    const kxc::CommandInfo* command = kxc::CommandTable::builtin().find(key);
-    return command && command->params.empty();
-  });
+  kxc::Program program = kxc::parseProgram(sources, main, diags, kxc::commandTakesNoArguments);
   kxc::Analysis analysis = kxc::analyze(program, kxc::CommandTable::builtin(), sources, diags);
   std::string messages = diags.format(sources);
   std::fputs(messages.c_str(), stderr);

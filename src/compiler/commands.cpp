@@ -89,4 +89,9 @@ const CommandTable& CommandTable::builtin() {
   return table;
 }
 
+bool commandTakesNoArguments(std::string_view key) {
+  const CommandInfo* command = CommandTable::builtin().find(key);
+  return command && command->params.empty();
+}
+
 }  // namespace kxc

@@ -30,6 +30,10 @@ struct CommandInfo {
   std::string signature() const;  // "(x, y, text$, centre_x=0, centre_y=0)"
 };
 
+// Whether the registry's command of that lower-case name takes no arguments at all (`cls`): what
+// the parser asks to say that such a statement's line should end after the name.
+bool commandTakesNoArguments(std::string_view key);
+
 class CommandTable {
  public:
   // The registry's commands (internal `_kx` names are not commands and are left out).

@@ -204,7 +204,7 @@ std::vector<FileDiagnostics> Workspace::analyse(const std::string& mainPath) {
     if (p != mainPath) overlay.emplace(p, t);
   view->sources.setOverlay(std::move(overlay));
   FileId main = view->sources.addFile(mainPath, std::move(text));
-  view->program = parseProgram(view->sources, main, view->diags);
+  view->program = parseProgram(view->sources, main, view->diags, commandTakesNoArguments);
   view->analysis = analyze(view->program, CommandTable::builtin(), view->sources, view->diags);
   for (FileId id = 0; id < view->sources.fileCount(); ++id)
     view->fileByPath.emplace(normalPath(view->sources.file(id).path), id);

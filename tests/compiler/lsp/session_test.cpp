@@ -438,6 +438,20 @@ TEST_F(Fixture, EachByteIsOneCharacter) {
   EXPECT_NE(d[0]["message"].get<std::string>().find("undefinedFunction"), std::string::npos);
 }
 
+// The editor shows the compiler's own messages: a command without parameters given something
+// is told its line should end after the name, as kxc says it.
+TEST_F(Fixture, MessagesAreTheCompilersOwn) {
+  std::string text = readText(kMain) + "Cls )\n";
+  int last = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;
+  client.notify("textDocument/didChange",
+                json{{"textDocument", {{"uri", fileUri(kMain)}, {"version", 2}}},
+                     {"contentChanges", json::array({{{"text", text}}})}});
+  json d = client.diagnosticsFor(fileUri(kMain));
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d[0]["range"]["start"]["line"], last);
+  EXPECT_EQ(d[0]["message"], "expected end of line or ':' after 'Cls', found ')'") << d.dump();
+}
+
 // The editor grammar's list of commands is the registry's: every command the server completes
 // is highlighted as one, and nothing else is.
 TEST_F(Fixture, TheGrammarListsEveryCommand) {
