@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <stdexcept>
+
 #include "compiler/codegen_internal.h"
 
 namespace kxc {
@@ -68,6 +70,24 @@ const char* cType(BaseType t) {
     default:
       return "int32_t";
   }
+}
+
+const char* member(BaseType t) {
+  switch (t) {
+    case BaseType::Float:
+      return ".f";
+    case BaseType::String:
+      return ".s";
+    case BaseType::Object:
+    case BaseType::Null:
+      return ".o";
+    default:
+      return ".i";
+  }
+}
+
+[[noreturn]] void internal(const std::string& what) {
+  throw std::logic_error("internal compiler error: " + what);
 }
 
 std::string declare(BaseType t, const std::string& name, const char* init) {

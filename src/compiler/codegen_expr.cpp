@@ -9,20 +9,6 @@ namespace kxc::codegen {
 
 namespace {
 
-const char* member(BaseType t) {
-  switch (t) {
-    case BaseType::Float:
-      return ".f";
-    case BaseType::String:
-      return ".s";
-    case BaseType::Object:
-    case BaseType::Null:
-      return ".o";
-    default:
-      return ".i";
-  }
-}
-
 BaseType valueType(ValueType t) {
   switch (t) {
     case ValueType::Int:
@@ -66,10 +52,6 @@ const char* comparisonOp(BinaryOp op) {
 bool isComparison(BinaryOp op) {
   return op == BinaryOp::Eq || op == BinaryOp::Ne || op == BinaryOp::Lt || op == BinaryOp::Gt ||
          op == BinaryOp::Le || op == BinaryOp::Ge;
-}
-
-[[noreturn]] void internal(const std::string& what) {
-  throw std::logic_error("internal compiler error: " + what);
 }
 
 // The pseudo-type of an operand taken by its truth (0 or 1) rather than converted.

@@ -37,6 +37,10 @@ std::string intLiteral(int32_t v);
 std::string floatLiteral(float v);
 // The C type that holds a value of a base type.
 const char* cType(BaseType t);
+// The member of a word (union kxword) that holds a value of a base type: ".i", ".f", ".s", ".o".
+const char* member(BaseType t);
+// A state of the tree the semantic pass never leaves: a fault of the compiler's own.
+[[noreturn]] void internal(const std::string& what);
 // A C declaration of `name` holding a value of type `t`, with an initial value when `init` is set.
 std::string declare(BaseType t, const std::string& name, const char* init);
 // The type code of a field or array element (1 integer, 2 float, 3 string, 4 object).

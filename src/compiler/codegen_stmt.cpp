@@ -10,24 +10,6 @@ namespace kxc::codegen {
 
 namespace {
 
-const char* member(BaseType t) {
-  switch (t) {
-    case BaseType::Float:
-      return ".f";
-    case BaseType::String:
-      return ".s";
-    case BaseType::Object:
-    case BaseType::Null:
-      return ".o";
-    default:
-      return ".i";
-  }
-}
-
-[[noreturn]] void internal(const std::string& what) {
-  throw std::logic_error("internal compiler error: " + what);
-}
-
 // The sign of a constant step: +1, -1 (0 counts as counting up).
 int stepSign(const Expr* step) {
   if (!step) return 1;
