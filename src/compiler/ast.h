@@ -27,6 +27,23 @@ struct Tag {
   SourceLoc loc;         // where the tag character stands (invalid when there is none)
 };
 
+// The tag as written after a name: "", "%", "#", "$" or ".Type".
+inline std::string tagText(const Tag& tag) {
+  switch (tag.kind) {
+    case TagKind::Int:
+      return "%";
+    case TagKind::Float:
+      return "#";
+    case TagKind::String:
+      return "$";
+    case TagKind::Object:
+      return "." + tag.typeName;
+    case TagKind::None:
+      break;
+  }
+  return "";
+}
+
 // A name as written, with its tag. Names are case-insensitive: `key` is the lower-cased text
 // that every lookup uses; `text` keeps the spelling for messages.
 struct Name {

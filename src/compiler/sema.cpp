@@ -468,21 +468,6 @@ bool Analyzer::tagMatches(const Tag& tag, Type t) const {
   return false;
 }
 
-std::string Analyzer::tagText(const Tag& tag) const {
-  switch (tag.kind) {
-    case TagKind::Int:
-      return "%";
-    case TagKind::Float:
-      return "#";
-    case TagKind::String:
-      return "$";
-    case TagKind::Object:
-      return "." + tag.typeName;
-    default:
-      return "";
-  }
-}
-
 std::string Analyzer::describe(Type t) const {
   switch (t.base) {
     case BaseType::Int:

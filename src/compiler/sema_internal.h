@@ -110,7 +110,6 @@ class Analyzer {
   Type typeByName(const std::string& text, SourceLoc at, bool report);
   Type declaredType(const Name& name);  // the tag's type, integer when there is none
   bool tagMatches(const Tag& tag, Type t) const;
-  std::string tagText(const Tag& tag) const;
   std::string withTag(const Name& n) const { return n.text + tagText(n.tag); }
   std::string describe(Type t) const;
   std::string describeMany(Type t) const;  // "integers", "objects of type Enemy"

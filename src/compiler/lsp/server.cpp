@@ -91,22 +91,6 @@ size_t lineCount(std::string_view text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-std::string tagText(const Tag& tag) {
-  switch (tag.kind) {
-    case TagKind::Int:
-      return "%";
-    case TagKind::Float:
-      return "#";
-    case TagKind::String:
-      return "$";
-    case TagKind::Object:
-      return "." + tag.typeName;
-    case TagKind::None:
-      break;
-  }
-  return "";
-}
-
 std::string typeTag(const Type& t) {
   switch (t.base) {
     case BaseType::Int:
