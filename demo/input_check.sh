@@ -33,7 +33,9 @@ xdotool windowfocus --sync "$win"
 sleep 0.3
 xdotool key a
 # Characters are translated when the program reads them, with the Shift state of that moment,
-# so Shift is held the way a player holds it, across the program's next read.
+# so the program is given time to read the a before Shift goes down (a sanitizer build reads
+# slowly), and Shift is held the way a player holds it, across the program's next read.
+sleep 0.3
 xdotool keydown shift
 sleep 0.2
 xdotool key z
